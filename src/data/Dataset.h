@@ -1,0 +1,81 @@
+#pragma once
+#include <QObject>
+#include <QSqlDatabase>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+#include <functional>
+
+// A static, client-side, editable result set: open() reads every row of its query into
+// memory; edits are written back row by row, by the row's key, with bound parameters.
+// Short-lived statements run on the shared connection that the owner hands in; the dataset
+// holds no cursor open between calls. Row and column indices are 0-based.
+class Dataset : public QObject {
+  Q_OBJECT
+ public:
+  enum class State { Inactive, Browse, Edit, Insert };
+
+  explicit Dataset(const QString& name, QObject* parent = nullptr);
+
+  // How to reach the connection (it is opened on first use by its owner).
+  void setConnection(std::function<QSqlDatabase()> connection);
+  // The query text; set by beforeOpen for the queue.
+  void setSql(const QString& sql);
+  QString sql() const;
+  // Writes go to this table, rows addressed by keyField (e.g. the configured key, or JOBID).
+  // Without an update table the dataset is read-only.
+  void setUpdateTable(const QString& table, const QString& keyField);
+  QString updateTable() const;
+  QString keyField() const;
+
+  // Called at every open, before the query runs / after it succeeded.
+  std::function<void()> beforeOpen;
+  std::function<void()> afterOpen;
+
+  void open();   // raises EDatabaseError; stays closed on failure
+  void close();  // drops rows (and any pending edit)
+  bool active() const;
+  State state() const;
+
+  int recordCount() const;
+  bool isEmpty() const;
+  QStringList fieldNames() const;  // result order
+  int fieldIndex(const QString& name) const;  // case-insensitive, -1 when absent
+  // Declared character length of a text column (nvarchar(100) gives 100), -1 when unknown
+  // or unlimited.
+  int fieldLength(const QString& name) const;
+
+  // Cursor. eof() is true past the last row or on an empty set.
+  int recNo() const;  // -1 when there is no current row
+  void setRecNo(int row);
+  void first();
+  void next();
+  void last();
+  bool eof() const;
+
+  // Current row (the edit buffer while editing or inserting). Unknown field raises.
+  QVariant value(const QString& field) const;
+  QString text(const QString& field) const;  // NULL reads as empty text
+  QVariant valueAt(int row, int column) const;
+
+  void edit();  // Browse -> Edit on the current row
+  void setValue(const QString& field, const QVariant& value);  // starts an edit when browsing
+  void post();    // writes Edit/Insert back; raises EDatabaseError and stays in the state
+  void cancel();  // drops the edit buffer
+  void append();  // new empty row at the end, state Insert
+  void remove();  // deletes the current row in the database, then from the set
+  void refresh(); // re-reads the listed rows' values by key
+
+ Q_SIGNALS:
+  void aboutToReset();
+  void reset();                 // opened, closed or refreshed
+  void rowChanged(int row);     // values of one row changed
+  void rowInserted(int row);
+  void rowRemoved(int row);
+  void currentChanged(int row);
+  void stateChanged();
+
+ private:
+  struct Impl;
+  std::shared_ptr<Impl> d;
+};

@@ -1,0 +1,22 @@
+#pragma once
+#include <QString>
+#include <stdexcept>
+
+// The program's own error type. The text is what the operator is meant to see.
+class EException : public std::runtime_error {
+ public:
+  explicit EException(const QString& message) : std::runtime_error(message.toStdString()) {}
+  QString message() const { return QString::fromUtf8(what()); }
+};
+
+// A statement the database refused; the text is the driver's message.
+class EDatabaseError : public EException {
+ public:
+  using EException::EException;
+};
+
+// Raises EException with message. Never returns.
+[[noreturn]] void RaiseError(const QString& message);
+
+// The text of any exception, as the error box shows it.
+QString exceptionText(const std::exception& e);

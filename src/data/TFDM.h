@@ -1,0 +1,60 @@
+#pragma once
+#include <QObject>
+#include <QSqlDatabase>
+#include <QVariantList>
+#include <functional>
+
+#include "data/Dataset.h"
+#include "data/SqlDialect.h"
+
+// The data module: the one database connection, the datasets and the settings values that
+// are read once at start and held for the run. Exactly one lives for the whole process.
+class TFDM : public QObject {
+  Q_OBJECT
+ public:
+  explicit TFDM(QObject* parent = nullptr);
+  ~TFDM() override;
+
+  // Creation handler: fixes the settings path, reads the held settings in their order, sets
+  // up the schema. An error of the unguarded column statements leaves it (the caller shows
+  // it in the standard error box).
+  void DataModuleCreate();
+
+  // Reads the connection string from the settings; called before every connect.
+  void DBBeforeConnect();
+
+  // The open connection; the first call connects. Raises EDatabaseError (the text names the
+  // cause: unknown provider, driver missing, server unreachable; never the password).
+  QSqlDatabase DB();
+  bool connected() const;
+  SqlDialect::Kind dialect();
+
+  // A text command on DB, result discarded. Raises EDatabaseError.
+  void exec(const QString& sql);
+  // The same with values bound to the "?" placeholders in order.
+  void exec(const QString& sql, const QVariantList& values);
+
+  // "Kaydet": posts tSMS unless it is browsing (a closed tSMS raises, as the grid shows).
+  void SBKaydetClick();
+
+  // Before every open of tSMS: the query from the selected list tab.
+  void tSMSBeforeOpen();
+  // Which list tab is selected (0 "Gönderilecekler", 1 "Gönderilmişler"); the window sets it.
+  std::function<int()> selectedTab;
+
+  Dataset tSMS;
+  Dataset tSMSJOBS;
+  Dataset q;
+
+  // Held for the run (read once by DataModuleCreate).
+  QString SettingsPath;
+  QString SMSTable, DurumField, TelField, MesajField, KeyField, TarihField, UpdateTable;
+  QString UserName, Password, Sender, AccountNumber, ShortNumber, Firma;
+  bool URLPostAktif = false;
+  // The connection string last handed to the connection (never shown: it may hold a password).
+  QString CurrentConnectionString;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> d;
+};

@@ -1,0 +1,35 @@
+#pragma once
+#include <QDateTime>
+#include <QString>
+
+// Small routines that serve the rest of the program.
+
+// Appends text as one entry of section "Liste" in <exe folder>/Actions/<name> ("/" in name
+// become "."; the folder part of name is dropped). The key is the local date and time, " (",
+// a number from 10 to 98, ")". Never raises; a failed write is lost.
+void WriteActionLog(const QString& fileName, const QString& text);
+
+// Posts body (UTF-8, "text/xml; charset=UTF-8") to url and returns the reply body. Logs the
+// request to "Sms.log" first, with every occurrence of maskPassword (when not empty) replaced
+// by asterisks. Raises HttpError on transport failure, time-out or an HTTP error status.
+QString XmlPost(const QString& url, const QString& body, const QString& maskPassword);
+
+// Replaces the Turkish letters by ASCII letters, in the fixed order of twelve passes.
+QString ClearTRChars(const QString& text);
+
+// The date of dt as 'mm.dd.yyyy', single quotes included, whatever the locale says.
+QString SQLDateText(const QDateTime& dt);
+
+// Opens path in the system text editor without waiting. Failures are ignored.
+void OpenInNotepad(const QString& path);
+
+// The question box (Yes, No, Cancel); true only on Yes.
+bool AskYesNo(const QString& question);
+
+// The text the standard error box shows: a full stop is appended unless the text already
+// ends in one or in a character whose code is at most that of the full stop.
+QString errorBoxText(const QString& message);
+
+// The system's short date and long time format of dt, as the status bar and the log show it.
+QString dateTimeText(const QDateTime& dt);
+QString longTimeText(const QDateTime& dt);

@@ -1,0 +1,63 @@
+#pragma once
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <memory>
+#include <stdexcept>
+
+// Blocking HTTP(S) client on libcurl. One object may make many requests; its cookies live as
+// long as the object. Certificates are verified against the system store; the standard
+// http_proxy / https_proxy / no_proxy variables are honoured.
+class HttpError : public std::runtime_error {
+ public:
+  enum class Kind { Transport, Timeout, Status, TooLarge };
+  HttpError(Kind kind, const QString& text, long status = 0);
+  Kind kind() const { return m_kind; }
+  long status() const { return m_status; }  // HTTP status for Kind::Status
+  QString text() const { return QString::fromUtf8(what()); }
+
+ private:
+  Kind m_kind;
+  long m_status;
+};
+
+struct HttpResponse {
+  long status = 0;
+  QByteArray contentType;
+  QByteArray body;
+};
+
+class HttpClient final {
+ public:
+  using Header = QPair<QByteArray, QByteArray>;
+  using Field = QPair<QString, QString>;
+
+  HttpClient();
+  ~HttpClient();
+  HttpClient(const HttpClient&) = delete;
+  HttpClient& operator=(const HttpClient&) = delete;
+
+  // 0 means no limit. The read time-out is the longest wait for the reply.
+  void setReadTimeoutMs(int ms);
+  void setConnectTimeoutMs(int ms);
+  // Replies larger than this fail with Kind::TooLarge instead of growing memory without end.
+  void setMaxResponseBytes(qint64 bytes);
+
+  // POST of a raw body. Status >= 400 raises HttpError(Kind::Status) whose text carries the
+  // status line; transport failures raise HttpError with libcurl's description.
+  HttpResponse post(const QString& url, const QByteArray& body, const QByteArray& contentType,
+                    const QList<Header>& extraHeaders = {});
+
+  // POST of form fields, application/x-www-form-urlencoded, names and values percent-encoded
+  // as UTF-8, in the given order.
+  HttpResponse postForm(const QString& url, const QList<Field>& fields);
+
+  // Test hook: trust this CA bundle file (PEM) in addition to nothing else, for every client
+  // made afterwards. Empty restores the system store.
+  static void setDefaultCaBundle(const QString& pemPath);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> d;
+};

@@ -1,0 +1,39 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <stdexcept>
+
+// A settings (INI) file read and written by the rules of the Windows profile functions:
+// - section and key names match without regard to letter case (Turkish letters included);
+// - a value is returned trimmed, without one pair of enclosing quotes, cut at 2047 characters;
+// - a write replaces the value in place, or appends the key at the end of its section, or
+//   appends the section at the end of the file; the first write creates the file;
+// - lines that are neither a section nor a key line are ignored on read and kept on write.
+// Files from Windows work as they are: CRLF line ends (kept on write), a UTF-8 byte-order
+// mark, or the Turkish single-byte code page (Windows-1254). New files are UTF-8.
+// Nothing is cached: every call opens, reads (and for a write, replaces) the whole file.
+namespace profile {
+
+constexpr int kMaxValueLength = 2047;
+
+// Raised when a write cannot be completed. The text names the file, in the words the
+// operator would see from the system.
+class ProfileError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The value under section/key, or fallback when the section or key is missing (a missing
+// or unreadable file reads as empty). Never raises.
+QString readString(const QString& path, const QString& section, const QString& key,
+                   const QString& fallback);
+
+// Stores value under section/key. The file is replaced atomically (temporary file, then
+// rename); a file created here gets mode 0600 on POSIX. Raises ProfileError on failure.
+void writeString(const QString& path, const QString& section, const QString& key,
+                 const QString& value);
+
+// The key names of a section in file order (empty when absent). Never raises.
+QStringList readKeys(const QString& path, const QString& section);
+
+}  // namespace profile

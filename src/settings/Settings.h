@@ -1,0 +1,80 @@
+#pragma once
+#include <QString>
+
+// Reading and writing single settings values, by the rules the operator knows from the file:
+// a missing key is written back with its default at its first read, so the file documents
+// itself. Both routines open and close the file on every call.
+
+// The value under section/key, or def when the key is missing or holds exactly the
+// missing-key marker "xyz123"; in that case def is also written into the file. A failed
+// write shows its text in the plain message box (Prompts) and def is returned. Never raises.
+// file: a path with a folder part is used unchanged; a bare name is taken from the
+// executable's folder with ".Ini" appended.
+QString ReadIniValue(const QString& file, const QString& section, const QString& key,
+                     const QString& def);
+
+// Stores value under section/key. Never raises; a failed write is silently lost.
+void WriteIniValue(const QString& file, const QString& section, const QString& key,
+                   const QString& value);
+
+// The settings file beside the executable: its folder followed by "Ulakhan.Ini".
+QString settingsFilePath();
+
+// One entry of the catalogue: every section, key and default the program uses, once.
+struct IniKey {
+  const char* section;
+  const char* key;
+  const char* defaultValue;
+
+  QString sectionName() const { return QString::fromUtf8(section); }
+  QString keyName() const { return QString::fromUtf8(key); }
+  QString defaultText() const { return QString::fromUtf8(defaultValue); }
+};
+
+QString ReadIniValue(const QString& file, const IniKey& k);
+QString ReadIniValue(const QString& file, const IniKey& k, const QString& def);
+void WriteIniValue(const QString& file, const IniKey& k, const QString& value);
+
+namespace ini {
+// Section "Veritabani"
+extern const IniKey SmsTableName;
+extern const IniKey DurumField;
+extern const IniKey TelField;
+extern const IniKey MesajField;
+extern const IniKey KeyField;
+extern const IniKey TarihField;
+extern const IniKey UpdateTableName;  // default: the value read for SmsTableName
+extern const IniKey ConnectionStr;
+// Section "SMS"
+extern const IniKey Username;
+extern const IniKey Password;
+extern const IniKey Sender;  // key "Ulakhan": the sender name
+extern const IniKey AccountNumber;
+extern const IniKey ShortNumber;
+extern const IniKey Firma;
+extern const IniKey UrlPostAktif;
+extern const IniKey FastSmsYeniVersiyon;
+extern const IniKey Firma2WsdlKullan;
+extern const IniKey Firma2WsdlAdres;
+extern const IniKey Firma2UrlAdres;
+extern const IniKey MesajSablon;
+extern const IniKey TrKarakterOlmasin;
+extern const IniKey PostUrl;
+// Section "Guncelleme"
+extern const IniKey TablolarYaratildi;
+// Section "Tarama"
+extern const IniKey KontrolAraligi;
+// Section "Acilis"
+extern const IniKey TaramaOtomatikAktif;
+// Section "Gorunum" (written by the window; defaults used only when a start applies them)
+extern const IniKey Tema;
+extern const IniKey HergunFarkliTema;
+// Section "Yetki": the authorization password, stored only as a salted hash.
+extern const IniKey YetkiSifreHash;
+
+// Optional section "Servis Adresleri": read, never written. A key named after a SOAP service
+// replaces its built-in endpoint; the service name followed by " Namespace" its namespace.
+extern const char* const ServiceAddressSection;
+// The override for name, or empty text when none is set. Never writes the file.
+QString serviceOverride(const QString& file, const QString& name);
+}  // namespace ini

@@ -1,0 +1,33 @@
+#include "support/TestEnv.h"
+
+#include <QFile>
+
+#include "platform/AppPaths.h"
+
+ScopedExeDir::ScopedExeDir() { AppPaths::setExecutableDirOverride(m_dir.path()); }
+ScopedExeDir::~ScopedExeDir() { AppPaths::setExecutableDirOverride(QString()); }
+
+RecordingPrompts::RecordingPrompts() { prompts::install(this); }
+RecordingPrompts::~RecordingPrompts() { prompts::install(nullptr); }
+
+bool RecordingPrompts::askYesNo(const QString& question) {
+  questions << question;
+  if (answers.empty())
+    return false;
+  bool a = answers.front();
+  answers.pop_front();
+  return a;
+}
+
+QString readTextFile(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly))
+    return QString();
+  return QString::fromUtf8(f.readAll());
+}
+
+void writeTextFile(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    f.write(bytes);
+}

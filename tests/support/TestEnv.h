@@ -1,0 +1,40 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <deque>
+
+#include "platform/Prompts.h"
+
+// Every test works in its own temporary folder, which stands in for the executable's folder
+// (settings file, send log, relative database files). Restored when the object goes.
+class ScopedExeDir {
+ public:
+  ScopedExeDir();
+  ~ScopedExeDir();
+  QString path() const { return m_dir.path(); }
+  QString file(const QString& name) const { return m_dir.filePath(name); }
+
+ private:
+  QTemporaryDir m_dir;
+};
+
+// Records every box the core asks for and answers questions from a queue (No when empty).
+// Installed for its lifetime.
+class RecordingPrompts final : public Prompts {
+ public:
+  RecordingPrompts();
+  ~RecordingPrompts() override;
+  void showMessage(const QString& text) override { messages << text; }
+  void showError(const QString& text) override { errors << text; }
+  bool askYesNo(const QString& question) override;
+
+  QStringList messages;
+  QStringList errors;
+  QStringList questions;
+  std::deque<bool> answers;
+};
+
+// Reads a whole file as UTF-8 text (empty when missing).
+QString readTextFile(const QString& path);
+void writeTextFile(const QString& path, const QByteArray& bytes);
