@@ -1,0 +1,367 @@
+#include "platform/ProfileFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+#include <algorithm>
+#include <array>
+#include <optional>
+
+#ifndef Q_OS_WIN
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace profile {
+namespace {
+
+// Windows-1254 (Turkish) 0x80..0xFF. Bytes the code page leaves undefined map to the C1
+// control with the same number, as Windows does, so every byte survives a round trip.
+constexpr std::array<char16_t, 128> kCp1254High = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 80
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x008E, 0x008F,  // 88
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x009E, 0x0178,  // 98
+    0x00A0, 0x00A1, 0x00A2, 0x00A3, 0x00A4, 0x00A5, 0x00A6, 0x00A7,  // A0
+    0x00A8, 0x00A9, 0x00AA, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x00AF,  // A8
+    0x00B0, 0x00B1, 0x00B2, 0x00B3, 0x00B4, 0x00B5, 0x00B6, 0x00B7,  // B0
+    0x00B8, 0x00B9, 0x00BA, 0x00BB, 0x00BC, 0x00BD, 0x00BE, 0x00BF,  // B8
+    0x00C0, 0x00C1, 0x00C2, 0x00C3, 0x00C4, 0x00C5, 0x00C6, 0x00C7,  // C0
+    0x00C8, 0x00C9, 0x00CA, 0x00CB, 0x00CC, 0x00CD, 0x00CE, 0x00CF,  // C8
+    0x011E, 0x00D1, 0x00D2, 0x00D3, 0x00D4, 0x00D5, 0x00D6, 0x00D7,  // D0
+    0x00D8, 0x00D9, 0x00DA, 0x00DB, 0x00DC, 0x0130, 0x015E, 0x00DF,  // D8
+    0x00E0, 0x00E1, 0x00E2, 0x00E3, 0x00E4, 0x00E5, 0x00E6, 0x00E7,  // E0
+    0x00E8, 0x00E9, 0x00EA, 0x00EB, 0x00EC, 0x00ED, 0x00EE, 0x00EF,  // E8
+    0x011F, 0x00F1, 0x00F2, 0x00F3, 0x00F4, 0x00F5, 0x00F6, 0x00F7,  // F0
+    0x00F8, 0x00F9, 0x00FA, 0x00FB, 0x00FC, 0x0131, 0x015F, 0x00FF,  // F8
+};
+
+enum class Encoding { Utf8, Utf16LE, Cp1254 };
+
+struct Text {
+  QString text;
+  Encoding encoding = Encoding::Utf8;
+  bool bom = false;  // a byte-order mark in front, kept on write
+};
+
+QString decodeCp1254(QByteArrayView bytes) {
+  QString out(bytes.size(), Qt::Uninitialized);
+  QChar* d = out.data();
+  for (char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    *d++ = QChar(b < 0x80 ? char16_t(b) : kCp1254High[b - 0x80]);
+  }
+  return out;
+}
+
+// Empty when some character has no byte in the code page.
+std::optional<QByteArray> encodeCp1254(const QString& text) {
+  QByteArray out;
+  out.reserve(text.size());
+  for (QChar ch : text) {
+    const char16_t u = ch.unicode();
+    if (u < 0x80) {
+      out.append(char(u));
+      continue;
+    }
+    int b = -1;
+    for (int i = 0; i < 128; ++i) {
+      if (kCp1254High[i] == u) {
+        b = 0x80 + i;
+        break;
+      }
+    }
+    if (b < 0)
+      return std::nullopt;
+    out.append(char(b));
+  }
+  return out;
+}
+
+Text decode(const QByteArray& raw) {
+  if (raw.startsWith("\xFF\xFE")) {
+    QStringDecoder dec(QStringDecoder::Utf16LE);
+    return {dec.decode(QByteArrayView(raw).sliced(2)), Encoding::Utf16LE, true};
+  }
+  const bool bom = raw.startsWith("\xEF\xBB\xBF");
+  const QByteArrayView body = bom ? QByteArrayView(raw).sliced(3) : QByteArrayView(raw);
+  QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  QString text = dec.decode(body);
+  if (!dec.hasError())
+    return {std::move(text), Encoding::Utf8, bom};
+  // Not UTF-8: a file saved by a Turkish Windows system.
+  return {decodeCp1254(body), Encoding::Cp1254, bom};
+}
+
+QByteArray encode(const Text& file) {
+  if (file.encoding == Encoding::Utf16LE) {
+    QStringEncoder enc(QStringEncoder::Utf16LE);
+    return QByteArray("\xFF\xFE") + QByteArray(enc.encode(file.text));
+  }
+  QByteArray out = file.bom ? QByteArray("\xEF\xBB\xBF") : QByteArray();
+  if (file.encoding == Encoding::Cp1254) {
+    // A Windows-1254 file stays in its code page, so Windows tools keep reading it, as long
+    // as every character fits; otherwise the whole file becomes UTF-8, which loses nothing
+    // and is what this layer reads first.
+    if (std::optional<QByteArray> bytes = encodeCp1254(file.text))
+      return out + *bytes;
+  }
+  return out + file.text.toUtf8();
+}
+
+// Names compare as Windows compares them, without regard to case. The four Turkish I's are
+// one letter here, so a name typed under either the Turkish or the Latin case rule matches.
+inline char16_t foldChar(QChar c) {
+  const char16_t u = c.unicode();
+  if (u < 0x80)
+    return (u >= 'A' && u <= 'Z') ? char16_t(u + 32) : u;
+  if (u == 0x0130 || u == 0x0131)
+    return u'i';
+  return QChar::toCaseFolded(u);
+}
+
+bool sameName(QStringView a, QStringView b) {
+  if (a.size() != b.size())
+    return false;
+  for (qsizetype i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i] && foldChar(a[i]) != foldChar(b[i]))
+      return false;
+  }
+  return true;
+}
+
+inline bool isBlank(QChar c) { return c == u' ' || c == u'\t' || c == u'\r'; }
+
+QStringView trimmed(QStringView s) {
+  qsizetype b = 0, e = s.size();
+  while (b < e && isBlank(s[b]))
+    ++b;
+  while (e > b && isBlank(s[e - 1]))
+    --e;
+  return s.mid(b, e - b);
+}
+
+// One physical line: [start, end) is its text without the line break, next is where the
+// following line starts (== end when the file ends without a line break).
+struct Line {
+  qsizetype start;
+  qsizetype end;
+  qsizetype next;
+};
+
+enum class Kind { Other, Section, Key };
+
+struct Parsed {
+  Kind kind = Kind::Other;
+  QStringView name;   // section or key name, trimmed
+  QStringView value;  // key value, trimmed, quotes not yet removed
+};
+
+Parsed parseLine(QStringView line) {
+  const QStringView t = trimmed(line);
+  if (t.isEmpty() || t.front() == u';')
+    return {};
+  if (t.front() == u'[') {
+    const qsizetype close = t.lastIndexOf(u']');
+    if (close > 0)
+      return {Kind::Section, trimmed(t.mid(1, close - 1)), {}};
+    return {};
+  }
+  const qsizetype eq = t.indexOf(u'=');
+  if (eq <= 0)
+    return {};
+  const QStringView name = trimmed(t.first(eq));
+  if (name.isEmpty())
+    return {};
+  return {Kind::Key, name, trimmed(t.mid(eq + 1))};
+}
+
+// Calls f(line, parsed) for each line until f returns false.
+template <typename F>
+void forEachLine(const QString& text, F&& f) {
+  const QStringView all(text);
+  qsizetype pos = 0;
+  const qsizetype n = all.size();
+  while (pos < n) {
+    qsizetype nl = all.indexOf(u'\n', pos);
+    Line line{pos, nl < 0 ? n : nl, nl < 0 ? n : nl + 1};
+    if (line.end > line.start && all[line.end - 1] == u'\r')
+      --line.end;
+    if (!f(line, parseLine(all.mid(line.start, line.end - line.start))))
+      return;
+    pos = line.next;
+  }
+}
+
+QString unquoted(QStringView v) {
+  if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front())
+    v = v.mid(1, v.size() - 2);
+  return v.left(kMaxValueLength).toString();
+}
+
+std::optional<Text> load(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly))
+    return std::nullopt;
+  return decode(f.readAll());
+}
+
+QString writeError(const QString& path) {
+  return QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(path));
+}
+
+void syncFolder(const QString& path) {
+#ifndef Q_OS_WIN
+  // The rename is only durable once the folder entry is on disk.
+  const QByteArray dir = QFile::encodeName(QFileInfo(path).absolutePath());
+  const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+#else
+  Q_UNUSED(path);
+#endif
+}
+
+}  // namespace
+
+QString readString(const QString& path, const QString& section, const QString& key,
+                   const QString& fallback) {
+  try {
+    const std::optional<Text> file = load(path);
+    if (!file)
+      return fallback;
+    bool inSection = false;
+    bool sectionSeen = false;
+    std::optional<QString> found;
+    forEachLine(file->text, [&](const Line&, const Parsed& p) {
+      if (p.kind == Kind::Section) {
+        if (sectionSeen)
+          return false;  // only the first section of that name counts
+        inSection = sameName(p.name, section);
+        sectionSeen = inSection;
+      } else if (p.kind == Kind::Key && inSection && sameName(p.name, key)) {
+        found = unquoted(p.value);
+        return false;
+      }
+      return true;
+    });
+    return found ? *found : fallback;
+  } catch (...) {
+    return fallback;
+  }
+}
+
+QStringList readKeys(const QString& path, const QString& section) {
+  QStringList keys;
+  try {
+    const std::optional<Text> file = load(path);
+    if (!file)
+      return keys;
+    bool inSection = false;
+    bool sectionSeen = false;
+    forEachLine(file->text, [&](const Line&, const Parsed& p) {
+      if (p.kind == Kind::Section) {
+        if (sectionSeen)
+          return false;
+        inSection = sameName(p.name, section);
+        sectionSeen = inSection;
+      } else if (p.kind == Kind::Key && inSection) {
+        const bool dup = std::any_of(keys.cbegin(), keys.cend(),
+                                     [&](const QString& k) { return sameName(k, p.name); });
+        if (!dup)
+          keys << p.name.toString();
+      }
+      return true;
+    });
+  } catch (...) {
+  }
+  return keys;
+}
+
+void writeString(const QString& path, const QString& section, const QString& key,
+                 const QString& value) {
+  QFile existing(path);
+  const bool exists = existing.exists();
+  Text file;
+  QFileDevice::Permissions perms = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+  if (exists) {
+    if (!existing.open(QIODevice::ReadOnly))
+      throw ProfileError(writeError(path).toStdString());
+    file = decode(existing.readAll());
+    existing.close();
+    perms = existing.permissions();
+  }
+
+  QString& text = file.text;
+  const bool crlf = [&] {
+    const qsizetype nl = text.indexOf(u'\n');
+    return nl > 0 && text[nl - 1] == u'\r';
+  }();
+  const QString eol = crlf ? QStringLiteral("\r\n") : QStringLiteral("\n");
+  // A line break inside the value would start a new line of the file: a value is one line.
+  QString oneLine = value;
+  oneLine.replace(u'\r', u' ').replace(u'\n', u' ');
+
+  bool inSection = false;
+  bool sectionSeen = false;
+  std::optional<Line> keyLine;
+  QStringView keyName;
+  std::optional<Line> lastInSection;  // last key line of the section, or its header line
+  forEachLine(text, [&](const Line& line, const Parsed& p) {
+    if (p.kind == Kind::Section) {
+      if (sectionSeen)
+        return false;
+      inSection = sameName(p.name, section);
+      sectionSeen = inSection;
+      if (inSection)
+        lastInSection = line;
+    } else if (p.kind == Kind::Key && inSection) {
+      lastInSection = line;
+      if (sameName(p.name, key)) {
+        keyLine = line;
+        keyName = p.name;
+        return false;
+      }
+    }
+    return true;
+  });
+
+  if (keyLine) {
+    // The key keeps the spelling it has in the file.
+    text.replace(keyLine->start, keyLine->end - keyLine->start,
+                 keyName.toString() + u'=' + oneLine);
+  } else {
+    QString add;
+    qsizetype at;
+    if (lastInSection) {
+      at = lastInSection->next;
+      if (lastInSection->next == lastInSection->end)
+        add += eol;  // last line of the file had no line break
+      add += key + u'=' + oneLine + eol;
+    } else {
+      at = text.size();
+      if (!text.isEmpty() && !text.endsWith(u'\n'))
+        add += eol;
+      add += u'[' + section + u']' + eol + key + u'=' + oneLine + eol;
+    }
+    text.insert(at, add);
+  }
+
+  const QByteArray bytes = encode(file);
+  QSaveFile out(path);
+  if (!out.open(QIODevice::WriteOnly))
+    throw ProfileError(writeError(path).toStdString());
+  // A new file will hold the provider password: owner only. An existing file keeps its mode.
+  out.setPermissions(perms);
+  if (out.write(bytes) != bytes.size() || !out.commit())
+    throw ProfileError(writeError(path).toStdString());
+  syncFolder(path);
+}
+
+}  // namespace profile
