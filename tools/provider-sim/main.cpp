@@ -1,0 +1,159 @@
+// ulakhan-provider-sim: a local stand-in for every SMS provider Ulakhan can use.
+//
+// Listens on 127.0.0.1 only. Output, one line per event, fields separated by tabs:
+//   SMS    provider  id      number  text     a message accepted
+//   RED    provider  reason  number  text     a message refused (--refuse, wrong credentials)
+//   DURUM  provider  id      state            a status query ("bekliyor", "ILETILDI", "bilinmiyor")
+//   HATA   provider  reason                   a request the service could not accept
+//   NOT    provider  remark                   something worth knowing (a foreign namespace)
+// Status queries: the first --pending-queries queries of a message get the provider's
+// "no report yet" answer (an empty state; FastApi "0|"), later ones the delivered state
+// (FastApi "0|1", the others "ILETILDI"). Unknown ids get the provider's not-found answer.
+#include <QCoreApplication>
+#include <QFile>
+#include <QSaveFile>
+#include <QTextStream>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <httplib.h>
+#include <iostream>
+#include <mutex>
+#include <thread>
+
+#include "Simulator.h"
+
+namespace {
+
+const char* const kUsage =
+    "Usage: ulakhan-provider-sim [options]\n"
+    "  --port N            port on 127.0.0.1 (default 8765; 0 picks a free one)\n"
+    "  --port-file FILE    write the port into FILE once listening\n"
+    "  --slow-ms N         wait N ms before every answer\n"
+    "  --fail-percent P    answer P% of requests with HTTP 500 (a SOAP fault for SOAP services)\n"
+    "  --refuse            refuse every message in the provider's own form:\n"
+    "                      FigenSoft SOAP fault, Turkcell error result without MsgIdList,\n"
+    "                      FastApi \"20|7\", Dataport empty Results with an Error text,\n"
+    "                      TTMesaj \"WP:...\", HTTP POST an error body\n"
+    "  --user U --pass P   accept only these credentials (others are refused)\n"
+    "  --pending-queries N status queries answered \"no report yet\" before \"delivered\" (default 1)\n"
+    "  --seed N            random seed for --fail-percent\n"
+    "  --log FILE          also append the event lines to FILE\n";
+
+httplib::Server* g_server = nullptr;
+
+void stop(int) {
+  if (g_server) g_server->stop();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  sim::Options opts;
+  int port = 8765;
+  QString portFile, logFile;
+  const QStringList args = app.arguments().mid(1);
+  for (int i = 0; i < args.size(); ++i) {
+    const QString& a = args[i];
+    auto value = [&]() -> QString {
+      if (i + 1 >= args.size()) {
+        std::cerr << "missing value after " << a.toStdString() << "\n" << kUsage;
+        std::exit(2);
+      }
+      return args[++i];
+    };
+    auto number = [&]() {
+      bool ok = false;
+      const QString v = value();
+      const int n = v.toInt(&ok);
+      if (!ok || n < 0) {
+        std::cerr << "not a number: " << v.toStdString() << "\n";
+        std::exit(2);
+      }
+      return n;
+    };
+    if (a == "--port") port = number();
+    else if (a == "--port-file") portFile = value();
+    else if (a == "--slow-ms") opts.slowMs = number();
+    else if (a == "--fail-percent") opts.failPercent = std::min(number(), 100);
+    else if (a == "--refuse") opts.refuse = true;
+    else if (a == "--user") opts.user = value();
+    else if (a == "--pass") opts.password = value();
+    else if (a == "--pending-queries") opts.pendingQueries = number();
+    else if (a == "--seed") opts.seed = unsigned(number());
+    else if (a == "--log") logFile = value();
+    else if (a == "--help" || a == "-h") {
+      std::cout << kUsage;
+      return 0;
+    } else {
+      std::cerr << "unknown option " << a.toStdString() << "\n" << kUsage;
+      return 2;
+    }
+  }
+
+  QFile log(logFile);
+  if (!logFile.isEmpty() && !log.open(QIODevice::Append | QIODevice::Text)) {
+    std::cerr << "cannot open log file " << logFile.toStdString() << ": "
+              << log.errorString().toStdString() << "\n";
+    return 1;
+  }
+  std::mutex outMutex;
+  auto emitLine = [&](const QString& line) {
+    const QByteArray bytes = line.toUtf8() + '\n';
+    std::lock_guard lock(outMutex);
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fflush(stdout);
+    if (log.isOpen()) {
+      log.write(bytes);
+      log.flush();
+    }
+  };
+
+  sim::Simulator simulator(opts, emitLine);
+  httplib::Server server;
+  server.set_keep_alive_max_count(1);
+  auto serve = [&](const httplib::Request& req, httplib::Response& res) {
+    if (opts.slowMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(opts.slowMs));
+    sim::HttpRequest r;
+    r.path = QString::fromStdString(req.path);
+    r.contentType = QByteArray::fromStdString(req.get_header_value("Content-Type"));
+    if (req.has_header("SOAPAction")) r.soapAction = QByteArray::fromStdString(req.get_header_value("SOAPAction"));
+    r.body = QByteArray::fromStdString(req.body);
+    const sim::HttpReply reply = simulator.handle(r);
+    res.status = reply.status;
+    res.set_content(reply.body.toStdString(), reply.contentType.toStdString());
+  };
+  server.Post(R"(/.*)", serve);
+  server.Get(R"(/.*)", [&](const httplib::Request& req, httplib::Response& res) {
+    res.status = 404;
+    res.set_content("Bu benzetici yalnızca POST isteklerini yanıtlar.\n", "text/plain; charset=utf-8");
+  });
+
+  int bound = port;
+  if (port == 0) {
+    bound = server.bind_to_any_port("127.0.0.1");
+  } else if (!server.bind_to_port("127.0.0.1", port)) {
+    bound = -1;
+  }
+  if (bound <= 0) {
+    std::cerr << "cannot listen on 127.0.0.1:" << port << "\n";
+    return 1;
+  }
+  if (!portFile.isEmpty()) {
+    QSaveFile f(portFile);  // appears whole, so a waiting script never reads half a number
+    if (!f.open(QIODevice::WriteOnly) || f.write(QByteArray::number(bound) + '\n') < 0 || !f.commit()) {
+      std::cerr << "cannot write " << portFile.toStdString() << "\n";
+      return 1;
+    }
+  }
+  std::printf("ulakhan-provider-sim listening on http://127.0.0.1:%d\n", bound);
+  for (const auto& p : sim::Simulator::paths()) std::printf("  POST http://127.0.0.1:%d%s\n", bound, qPrintable(p));
+  std::fflush(stdout);
+
+  g_server = &server;
+  std::signal(SIGTERM, stop);
+  std::signal(SIGINT, stop);
+  server.listen_after_bind();
+  return 0;
+}
