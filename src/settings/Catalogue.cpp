@@ -1,6 +1,7 @@
 #include "settings/Settings.h"
 
 #include "platform/ProfileFile.h"
+#include "settings/SettingsPath.h"
 
 namespace ini {
 
@@ -42,10 +43,21 @@ const IniKey Tema{"Gorunum", "Tema", "Caramel"};
 const IniKey HergunFarkliTema{"Gorunum", "Hergun farkli Tema", "1"};
 const IniKey YetkiSifreHash{"Yetki", "Yetki Sifresi", ""};
 
+const QList<const IniKey*>& catalogue() {
+  static const QList<const IniKey*> all{
+      &SmsTableName, &DurumField, &TelField, &MesajField, &KeyField, &TarihField,
+      &UpdateTableName, &Username, &Password, &Sender, &AccountNumber, &ShortNumber, &Firma,
+      &UrlPostAktif, &FastSmsYeniVersiyon, &TablolarYaratildi, &ConnectionStr, &KontrolAraligi,
+      &TaramaOtomatikAktif, &Firma2WsdlKullan, &Firma2WsdlAdres, &Firma2UrlAdres, &MesajSablon,
+      &TrKarakterOlmasin, &PostUrl, &Tema, &HergunFarkliTema, &YetkiSifreHash};
+  return all;
+}
+
 const char* const ServiceAddressSection = "Servis Adresleri";
 
 QString serviceOverride(const QString& file, const QString& name) {
-  return profile::readString(file, QString::fromUtf8(ServiceAddressSection), name, QString())
+  return profile::readString(settings::resolveIniPath(file),
+                             QString::fromUtf8(ServiceAddressSection), name, QString())
       .trimmed();
 }
 

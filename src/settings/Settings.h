@@ -1,4 +1,5 @@
 #pragma once
+#include <QList>
 #include <QString>
 
 // Reading and writing single settings values, by the rules the operator knows from the file:
@@ -71,6 +72,9 @@ extern const IniKey Tema;
 extern const IniKey HergunFarkliTema;
 // Section "Yetki": the authorization password, stored only as a salted hash.
 extern const IniKey YetkiSifreHash;
+
+// Every key above, in the order in which a new file receives them.
+const QList<const IniKey*>& catalogue();
 
 // Optional section "Servis Adresleri": read, never written. A key named after a SOAP service
 // replaces its built-in endpoint; the service name followed by " Namespace" its namespace.
