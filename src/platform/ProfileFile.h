@@ -8,9 +8,14 @@
 // - a value is returned trimmed, without one pair of enclosing quotes, cut at 2047 characters;
 // - a write replaces the value in place, or appends the key at the end of its section, or
 //   appends the section at the end of the file; the first write creates the file;
-// - lines that are neither a section nor a key line are ignored on read and kept on write.
+// - lines that are neither a section nor a key line, and comment lines (';'), are ignored on
+//   read and kept byte for byte on write;
+// - of duplicate sections only the first counts; of duplicate keys in it, the first.
+// The four Turkish I's (I, ı, İ, i) are one letter in names, so a name written under either
+// the Turkish or the Latin case rule matches.
 // Files from Windows work as they are: CRLF line ends (kept on write), a UTF-8 byte-order
-// mark, or the Turkish single-byte code page (Windows-1254). New files are UTF-8.
+// mark, the Turkish single-byte code page (Windows-1254, kept on write while every character
+// fits, else the file becomes UTF-8) or UTF-16 with its mark. New files are UTF-8 with "\n".
 // Nothing is cached: every call opens, reads (and for a write, replaces) the whole file.
 namespace profile {
 

@@ -13,8 +13,13 @@ const QString kMissing = QStringLiteral("xyz123");
 }  // namespace
 
 QString settings::resolveIniPath(const QString& file) {
+#ifdef Q_OS_WIN
+  if (file.contains(u'/') || file.contains(u'\\') || file.contains(u':'))
+    return file;
+#else
   if (file.contains(u'/'))
     return file;
+#endif
   return AppPaths::executableDir() + u'/' + file + QStringLiteral(".Ini");
 }
 
