@@ -26,6 +26,8 @@ struct HttpResponse {
   long status = 0;
   QByteArray contentType;
   QByteArray body;
+  // The body decoded by the charset of the content type (UTF-8 when none is given).
+  QString text() const;
 };
 
 class HttpClient final {
@@ -38,7 +40,8 @@ class HttpClient final {
   HttpClient(const HttpClient&) = delete;
   HttpClient& operator=(const HttpClient&) = delete;
 
-  // 0 means no limit. The read time-out is the longest wait for the reply.
+  // 0 means no limit. The read time-out is the longest wait for the reply; it bounds the whole
+  // exchange (connect, send, reply). Either running out raises Kind::Timeout.
   void setReadTimeoutMs(int ms);
   void setConnectTimeoutMs(int ms);
   // Replies larger than this fail with Kind::TooLarge instead of growing memory without end.
@@ -51,7 +54,13 @@ class HttpClient final {
 
   // POST of form fields, application/x-www-form-urlencoded, names and values percent-encoded
   // as UTF-8, in the given order.
-  HttpResponse postForm(const QString& url, const QList<Field>& fields);
+  HttpResponse postForm(const QString& url, const QList<Field>& fields,
+                        const QList<Header>& extraHeaders = {});
+
+  // The Accept header a browser-like form client sends; callers of postForm pass it when the
+  // provider expects it.
+  static constexpr const char* kBrowserAccept =
+      "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8";
 
   // Test hook: trust this CA bundle file (PEM) in addition to nothing else, for every client
   // made afterwards. Empty restores the system store.

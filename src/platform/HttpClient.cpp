@@ -1,0 +1,215 @@
+#include "platform/HttpClient.h"
+
+#include <curl/curl.h>
+
+#include <QStringDecoder>
+#include <QUrl>
+#include <mutex>
+
+namespace {
+
+constexpr qint64 kDefaultMaxResponseBytes = 16 * 1024 * 1024;
+constexpr const char* kUserAgent = "Ulakhan/1.0";
+
+std::mutex g_caMutex;
+QString g_caBundle;  // guarded by g_caMutex
+
+void ensureGlobalInit() {
+  // curl_global_init is not thread-safe; a function-local static runs it exactly once.
+  static const CURLcode rc = curl_global_init(CURL_GLOBAL_DEFAULT);
+  if (rc != CURLE_OK)
+    throw HttpError(HttpError::Kind::Transport,
+                    QStringLiteral("libcurl: ") + QString::fromUtf8(curl_easy_strerror(rc)));
+}
+
+QString defaultCaBundle() {
+  std::lock_guard<std::mutex> lock(g_caMutex);
+  return g_caBundle;
+}
+
+}  // namespace
+
+HttpError::HttpError(Kind kind, const QString& text, long status)
+    : std::runtime_error(text.toStdString()), m_kind(kind), m_status(status) {}
+
+QString HttpResponse::text() const {
+  // Content-Type: text/xml; charset="windows-1254"
+  QByteArray charset;
+  for (const QByteArray& part : contentType.split(';')) {
+    const QByteArray p = part.trimmed();
+    if (p.toLower().startsWith("charset=")) {
+      charset = p.mid(8).trimmed();
+      if (charset.size() >= 2 && charset.startsWith('"') && charset.endsWith('"'))
+        charset = charset.mid(1, charset.size() - 2);
+    }
+  }
+  if (!charset.isEmpty()) {
+    QStringDecoder decoder(charset.constData());
+    if (decoder.isValid())
+      return decoder.decode(body);
+  }
+  return QString::fromUtf8(body);
+}
+
+struct HttpClient::Impl {
+  CURL* curl = nullptr;
+  int readTimeoutMs = 0;
+  int connectTimeoutMs = 0;
+  qint64 maxResponseBytes = kDefaultMaxResponseBytes;
+  QByteArray caBundle;  // fixed when the client is made
+
+  // Per-request state, reset by perform().
+  QByteArray body;
+  QByteArray statusLine;
+  bool tooLarge = false;
+  char errorBuffer[CURL_ERROR_SIZE] = {};
+
+  static size_t onBody(char* data, size_t size, size_t count, void* user) {
+    auto* self = static_cast<Impl*>(user);
+    const size_t n = size * count;
+    if (self->maxResponseBytes > 0 && self->body.size() + qint64(n) > self->maxResponseBytes) {
+      self->tooLarge = true;
+      return 0;  // makes libcurl stop with CURLE_WRITE_ERROR
+    }
+    self->body.append(data, qsizetype(n));
+    return n;
+  }
+
+  static size_t onHeader(char* data, size_t size, size_t count, void* user) {
+    auto* self = static_cast<Impl*>(user);
+    const size_t n = size * count;
+    // Each response (a 100 Continue, a proxy's CONNECT answer, the real reply) starts with its
+    // status line; the last one is the reply's.
+    QByteArray line(data, qsizetype(n));
+    if (line.startsWith("HTTP/"))
+      self->statusLine = line.trimmed();
+    return n;
+  }
+
+  HttpResponse perform(const QString& url, const QByteArray& payload,
+                       const QByteArray& contentType, const QList<Header>& extraHeaders);
+};
+
+HttpResponse HttpClient::Impl::perform(const QString& url, const QByteArray& payload,
+                                       const QByteArray& contentType,
+                                       const QList<Header>& extraHeaders) {
+  body.clear();
+  statusLine.clear();
+  tooLarge = false;
+  errorBuffer[0] = '\0';
+
+  const QByteArray urlBytes = url.toUtf8();
+  curl_easy_setopt(curl, CURLOPT_URL, urlBytes.constData());
+  curl_easy_setopt(curl, CURLOPT_POST, 1L);
+  curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(payload.size()));
+  curl_easy_setopt(curl, CURLOPT_POSTFIELDS, payload.constData());
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(readTimeoutMs));
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(connectTimeoutMs));
+  curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE,
+                   curl_off_t(maxResponseBytes > 0 ? maxResponseBytes : 0));
+
+  curl_slist* headers = nullptr;
+  QList<QByteArray> lines;
+  lines << "Content-Type: " + contentType;
+  // No "Expect: 100-continue" round trip: some providers' servers never answer it.
+  lines << "Expect:";
+  for (const Header& h : extraHeaders)
+    lines << h.first + ": " + h.second;
+  for (const QByteArray& l : lines)
+    headers = curl_slist_append(headers, l.constData());
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+
+  const CURLcode rc = curl_easy_perform(curl);
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
+  curl_slist_free_all(headers);
+  curl_easy_setopt(curl, CURLOPT_POSTFIELDS, nullptr);
+
+  if (rc != CURLE_OK) {
+    body.clear();
+    if (tooLarge || rc == CURLE_FILESIZE_EXCEEDED)
+      throw HttpError(HttpError::Kind::TooLarge,
+                      QStringLiteral("Reply larger than %1 bytes").arg(maxResponseBytes));
+    QString text = QString::fromUtf8(curl_easy_strerror(rc));
+    const QString detail = QString::fromUtf8(errorBuffer).trimmed();
+    if (!detail.isEmpty() && detail != text)
+      text += QStringLiteral(": ") + detail;
+    throw HttpError(rc == CURLE_OPERATION_TIMEDOUT ? HttpError::Kind::Timeout
+                                                   : HttpError::Kind::Transport,
+                    text);
+  }
+
+  HttpResponse r;
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &r.status);
+  if (r.status >= 400) {
+    body.clear();
+    const QString line = statusLine.isEmpty() ? QStringLiteral("HTTP %1").arg(r.status)
+                                              : QString::fromLatin1(statusLine);
+    throw HttpError(HttpError::Kind::Status, line, r.status);
+  }
+  char* ct = nullptr;
+  if (curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &ct) == CURLE_OK && ct)
+    r.contentType = QByteArray(ct);
+  r.body = std::move(body);
+  body = QByteArray();
+  return r;
+}
+
+HttpClient::HttpClient() : d(std::make_unique<Impl>()) {
+  ensureGlobalInit();
+  d->curl = curl_easy_init();
+  if (!d->curl)
+    throw HttpError(HttpError::Kind::Transport, QStringLiteral("libcurl: cannot create a handle"));
+  CURL* c = d->curl;
+  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, d->errorBuffer);
+  curl_easy_setopt(c, CURLOPT_USERAGENT, kUserAgent);
+  // Addresses come from the settings file: nothing but http(s), and no redirect elsewhere.
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+  // An empty cookie file turns the cookie engine on without reading any file: cookies live
+  // in this handle, as long as the client.
+  curl_easy_setopt(c, CURLOPT_COOKIEFILE, "");
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+  d->caBundle = defaultCaBundle().toLocal8Bit();
+  if (!d->caBundle.isEmpty()) {
+    curl_easy_setopt(c, CURLOPT_CAINFO, d->caBundle.constData());
+    curl_easy_setopt(c, CURLOPT_CAPATH, nullptr);
+  }
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &Impl::onBody);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, d.get());
+  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &Impl::onHeader);
+  curl_easy_setopt(c, CURLOPT_HEADERDATA, d.get());
+  // CURLOPT_PROXY is deliberately left unset, so libcurl takes http_proxy, https_proxy and
+  // no_proxy from the environment on every request.
+}
+
+HttpClient::~HttpClient() {
+  if (d && d->curl)
+    curl_easy_cleanup(d->curl);
+}
+
+void HttpClient::setReadTimeoutMs(int ms) { d->readTimeoutMs = ms < 0 ? 0 : ms; }
+void HttpClient::setConnectTimeoutMs(int ms) { d->connectTimeoutMs = ms < 0 ? 0 : ms; }
+void HttpClient::setMaxResponseBytes(qint64 bytes) { d->maxResponseBytes = bytes < 0 ? 0 : bytes; }
+
+HttpResponse HttpClient::post(const QString& url, const QByteArray& body,
+                              const QByteArray& contentType, const QList<Header>& extraHeaders) {
+  return d->perform(url, body, contentType, extraHeaders);
+}
+
+HttpResponse HttpClient::postForm(const QString& url, const QList<Field>& fields,
+                                  const QList<Header>& extraHeaders) {
+  QByteArray form;
+  for (const Field& f : fields) {
+    if (!form.isEmpty())
+      form += '&';
+    form += QUrl::toPercentEncoding(f.first) + '=' + QUrl::toPercentEncoding(f.second);
+  }
+  return d->perform(url, form, "application/x-www-form-urlencoded", extraHeaders);
+}
+
+void HttpClient::setDefaultCaBundle(const QString& pemPath) {
+  std::lock_guard<std::mutex> lock(g_caMutex);
+  g_caBundle = pemPath;
+}

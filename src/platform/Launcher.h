@@ -1,0 +1,18 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// Starts another program without waiting for it. The arguments go to the program as they
+// are, one by one: never through a shell, so blanks or shell characters in a path are only
+// text. Tests replace the starter to see what would have been started.
+namespace launcher {
+
+// True when the program was started.
+bool startDetached(const QString& program, const QStringList& arguments);
+
+using Starter = std::function<bool(const QString& program, const QStringList& arguments)>;
+// An empty function restores the real starter.
+void setStarterOverride(Starter starter);
+
+}  // namespace launcher
