@@ -15,6 +15,7 @@
 #include <QTextStream>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <httplib.h>
 #include <iostream>
@@ -40,11 +41,8 @@ const char* const kUsage =
     "  --seed N            random seed for --fail-percent\n"
     "  --log FILE          also append the event lines to FILE\n";
 
-httplib::Server* g_server = nullptr;
-
-void stop(int) {
-  if (g_server) g_server->stop();
-}
+// Every line is flushed as it is written, so nothing is lost by leaving at once.
+void stop(int) { std::_Exit(0); }
 
 }  // namespace
 
@@ -151,7 +149,6 @@ int main(int argc, char** argv) {
   for (const auto& p : sim::Simulator::paths()) std::printf("  POST http://127.0.0.1:%d%s\n", bound, qPrintable(p));
   std::fflush(stdout);
 
-  g_server = &server;
   std::signal(SIGTERM, stop);
   std::signal(SIGINT, stop);
   server.listen_after_bind();

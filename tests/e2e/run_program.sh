@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# End to end: the real Ulakhan executable under Xvfb, sending a seeded hotel database's
+# queue to the provider simulator. Passes when every queued message and every flight
+# reminder of the automatic job is marked sent with the simulator's answer, delivery
+# states arrived where the provider has a status query, the LOG table holds one row per
+# sent message, and the simulator received exactly those messages.
+#   run_program.sh --ulakhan EXE --sim EXE --prepare SCRIPT [--provider NAME] [--timeout S]
+# Exit 77 (skipped) when the program, xvfb-run or sqlite3 is missing.
+set -uo pipefail
+
+ulakhan="" sim="" prepare="" provider=fastapi timeout=60
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --ulakhan) ulakhan="$2"; shift 2 ;;
+    --sim) sim="$2"; shift 2 ;;
+    --prepare) prepare="$2"; shift 2 ;;
+    --provider) provider="$2"; shift 2 ;;
+    --timeout) timeout="$2"; shift 2 ;;
+    *) echo "unknown argument $1" >&2; exit 2 ;;
+  esac
+done
+skip() { echo "SKIPPED: $*"; exit 77; }
+[ -x "$ulakhan" ] || skip "no ulakhan executable at '$ulakhan'"
+[ -x "$sim" ] || skip "no simulator at '$sim'"
+command -v xvfb-run >/dev/null || skip "xvfb-run is not installed"
+command -v sqlite3 >/dev/null || skip "sqlite3 is not installed"
+
+work="$(mktemp -d)"
+sim_pid="" app_pid=""
+cleanup() {
+  [ -n "$app_pid" ] && kill -KILL "$app_pid" 2>/dev/null
+  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null
+  wait 2>/dev/null
+  if [ "${keep:-0}" = 1 ]; then echo "work folder kept: $work"; else rm -rf "$work"; fi
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL ($provider): $*"
+  echo "--- simulator log"; cat "$work/sim.log" 2>/dev/null
+  echo "--- simulator output"; tail -n 40 "$work/sim.out" 2>/dev/null
+  echo "--- program output"; tail -n 40 "$work/app.out" 2>/dev/null
+  echo "--- SMS"; sqlite3 -header "$db" "SELECT ID,TEL,DURUM,SMSTUR,SONUC,OPERATORSMSID,OPERATORSMSRESULT FROM SMS" 2>&1
+  echo "--- RES"; sqlite3 -header "$db" "SELECT KNO,DURUM,GUCUSSAAT,GUCUSTARIH,SMSGONDERILDI FROM RES" 2>&1
+  echo "--- LOG"; sqlite3 -header "$db" "SELECT * FROM LOG" 2>&1
+  echo "--- Ulakhan.Ini"; cat "$work/demo/Ulakhan.Ini" 2>/dev/null
+  exit 1
+}
+sql() { sqlite3 -batch -noheader -separator $'\t' "$db" "$@"; }
+
+"$sim" --port 0 --port-file "$work/port" --log "$work/sim.log" >"$work/sim.out" 2>&1 &
+sim_pid=$!
+for _ in $(seq 1 100); do [ -s "$work/port" ] && break; sleep 0.05; done
+[ -s "$work/port" ] || fail "the simulator did not start"
+port="$(cat "$work/port")"
+
+"$prepare" --dir "$work/demo" --port "$port" --provider "$provider" --exe "$ulakhan" --interval 2 || fail "prepare failed"
+db="$work/demo/ulakhan-demo.db"
+queued=$(sql "SELECT count(*) FROM SMS WHERE DURUM=0")
+
+# The real platform under a virtual X server; provider calls must not go through a proxy.
+env -u QT_QPA_PLATFORM -u http_proxy -u https_proxy -u HTTP_PROXY -u HTTPS_PROXY \
+  xvfb-run -a -s "-screen 0 1280x1024x24" \
+  sh -c 'echo $$ > "$1/app.pid"; exec "$1/demo/ulakhan"' sh "$work" >"$work/app.out" 2>&1 &
+xvfb_pid=$!
+
+has_status=1
+case "$provider" in figensoft|post-form|post-xml) has_status=0 ;; esac
+# Done when every row but the archived one is sent, the job queued its reminders and, where
+# the provider reports delivery, every sent row has its state.
+done_query="SELECT (SELECT count(*) FROM SMS WHERE SMSTUR='UCUS') > 0
+  AND (SELECT count(*) FROM SMS WHERE KULLANICI IS NOT 'ARSIV' AND (DURUM IS NOT 1
+       OR ($has_status AND COALESCE(OPERATORSMSRESULT,'')='')))=0"
+finished=0
+for _ in $(seq 1 "$timeout"); do
+  sleep 1
+  kill -0 "$xvfb_pid" 2>/dev/null || fail "ulakhan exited early"
+  [ "$(sql "$done_query" 2>/dev/null)" = 1 ] && { finished=1; break; }
+done
+app_pid="$(cat "$work/app.pid" 2>/dev/null)"
+# Closing asks a question; the test ends the process instead.
+[ -n "$app_pid" ] && kill -TERM "$app_pid" 2>/dev/null
+for _ in $(seq 1 50); do kill -0 "$xvfb_pid" 2>/dev/null || break; sleep 0.1; done
+[ "$finished" = 1 ] || fail "not everything was sent and reported within ${timeout}s"
+
+case "$provider" in
+  fastapi)   label=FastApi   idcol=OPERATORSMSID delivered=1 ;;
+  turkcell)  label=Turkcell  idcol=OPERATORSMSID delivered=ILETILDI ;;
+  dataport)  label=Dataport  idcol=OPERATORSMSID delivered=ILETILDI ;;
+  ttmesaj)   label=TTMesaj   idcol=OPERATORSMSID delivered=ILETILDI ;;
+  figensoft) label=FigenSoft idcol="" delivered="" ;;
+  post-*)    label=HttpPost  idcol=SONUC delivered="" ;;
+esac
+
+sent=$(sql "SELECT count(*) FROM SMS WHERE KULLANICI IS NOT 'ARSIV'")
+reminders=$(sql "SELECT count(*) FROM SMS WHERE SMSTUR='UCUS'")
+[ "$sent" = $((queued + reminders)) ] || fail "expected $queued seeded rows and $reminders reminders, found $sent rows"
+# One reminder per marked reservation: the job's update statement kept it from queuing twice.
+[ "$(sql "SELECT count(*) FROM RES WHERE SMSGONDERILDI=1")" = "$reminders" ] || fail "reminders and marked reservations differ"
+[ "$(sql "SELECT count(DISTINCT KAYITNO) FROM SMS WHERE SMSTUR='UCUS'")" = "$reminders" ] || fail "a reservation got two reminders"
+[ "$(sql "SELECT count(*) FROM SMS WHERE SMSTUR='UCUS' AND KAYITNO=5002 AND MESAJ LIKE '%PC1903 Saati: 00:00.%'")" = 1 ] \
+  || fail "the reminder of the flight without a time is missing"
+
+# Every sent row reached the simulator exactly once, with its number and text unchanged.
+sim_msgs=$(grep -c "^SMS	" "$work/sim.log")
+[ "$sim_msgs" = "$sent" ] || fail "the simulator received $sim_msgs messages for $sent rows"
+while IFS=$'\t' read -r id tel msg ident result; do
+  line=$(grep -F -x -- "$(printf 'SMS\t%s\t%s\t%s\t%s' "$label" "$ident" "$tel" "$msg")" "$work/sim.log")
+  if [ -n "$idcol" ]; then
+    [ -n "$line" ] || fail "row $id: no simulator message with id '$ident', number $tel and its text"
+  else
+    grep -q -F -- "$(printf '\t%s\t%s' "$tel" "$msg")" "$work/sim.log" || fail "row $id: not received by the simulator"
+  fi
+  if [ -n "$delivered" ]; then
+    [ "$result" = "$delivered" ] || fail "row $id: delivery state '$result', expected '$delivered'"
+    grep -q -F -x -- "$(printf 'DURUM\t%s\t%s\tILETILDI' "$label" "$ident")" "$work/sim.log" \
+      || fail "row $id: the simulator was never asked for its state"
+  fi
+  [ "$(sql "SELECT count(*) FROM LOG WHERE ISLEM='SMSGONDER' AND KAYITNO='$id' AND \"TABLE\"='RES' AND \"USER\"='SMS' AND DEGISIKLIK='GONDERILDI' AND TARIH=strftime('%m.%d.%Y','now','localtime')")" = 1 ] \
+    || fail "row $id: no LOG row"
+done < <(sql "SELECT ID, TEL, MESAJ, COALESCE(${idcol:-''},''), COALESCE(OPERATORSMSRESULT,'')
+              FROM SMS WHERE KULLANICI IS NOT 'ARSIV' ORDER BY ID")
+
+[ "$(sql "SELECT OPERATORSMSRESULT FROM SMS WHERE KULLANICI='ARSIV'")" = 1 ] || fail "the archived row was touched"
+grep -q "^HATA	" "$work/sim.log" && fail "the simulator rejected a request"
+echo "PASS ($provider): $sent messages sent ($reminders flight reminders)"
+exit 0
