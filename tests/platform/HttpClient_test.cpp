@@ -3,50 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
-#include <QMap>
-#include <optional>
 
 #include "support/LocalServer.h"
 
 namespace {
 
-// Sets or clears environment variables for one test and puts the old values back.
-class ScopedEnv {
- public:
-  ~ScopedEnv() {
-    for (auto it = m_saved.cbegin(); it != m_saved.cend(); ++it) {
-      if (it.value())
-        qputenv(it.key().constData(), *it.value());
-      else
-        qunsetenv(it.key().constData());
-    }
-  }
-  void set(const QByteArray& name, const QByteArray& value) {
-    save(name);
-    qputenv(name.constData(), value);
-  }
-  void unset(const QByteArray& name) {
-    save(name);
-    qunsetenv(name.constData());
-  }
-
- private:
-  void save(const QByteArray& name) {
-    if (!m_saved.contains(name))
-      m_saved.insert(name, qEnvironmentVariableIsSet(name.constData())
-                               ? std::optional<QByteArray>(qgetenv(name.constData()))
-                               : std::nullopt);
-  }
-  QMap<QByteArray, std::optional<QByteArray>> m_saved;
-};
-
 class HttpClientTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // A proxy set for the machine would swallow the traffic to the local servers.
-    for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY",
-                             "no_proxy", "NO_PROXY"})
-      env.unset(name);
+    env.clearProxies();
   }
   void TearDown() override { HttpClient::setDefaultCaBundle(QString()); }
 

@@ -179,3 +179,35 @@ void LocalServer::clearRequests() {
 QString LocalServer::certsDir() { return QDir::cleanPath(QStringLiteral(ULAKHAN_TEST_CERTS)); }
 
 QString LocalServer::caBundlePath() { return certsDir() + QStringLiteral("/ca.pem"); }
+
+ScopedEnv::~ScopedEnv() {
+  for (auto it = m_saved.cbegin(); it != m_saved.cend(); ++it) {
+    if (it.value())
+      qputenv(it.key().constData(), *it.value());
+    else
+      qunsetenv(it.key().constData());
+  }
+}
+
+void ScopedEnv::set(const QByteArray& name, const QByteArray& value) {
+  save(name);
+  qputenv(name.constData(), value);
+}
+
+void ScopedEnv::unset(const QByteArray& name) {
+  save(name);
+  qunsetenv(name.constData());
+}
+
+void ScopedEnv::clearProxies() {
+  for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy",
+                           "ALL_PROXY", "no_proxy", "NO_PROXY"})
+    unset(name);
+}
+
+void ScopedEnv::save(const QByteArray& name) {
+  if (!m_saved.contains(name))
+    m_saved.insert(name, qEnvironmentVariableIsSet(name.constData())
+                             ? std::optional<QByteArray>(qgetenv(name.constData()))
+                             : std::nullopt);
+}

@@ -1,6 +1,9 @@
 #pragma once
+#include <QByteArray>
+#include <QMap>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <map>
 #include <memory>
 #include <string>
@@ -75,4 +78,24 @@ class LocalServer {
  private:
   struct Impl;
   std::unique_ptr<Impl> d;
+};
+
+// Sets or clears environment variables for one test and puts the old values back. Tests that
+// talk to a LocalServer call clearProxies() first: a proxy set on the machine would otherwise
+// catch the traffic to 127.0.0.1.
+class ScopedEnv {
+ public:
+  ScopedEnv() = default;
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+  void set(const QByteArray& name, const QByteArray& value);
+  void unset(const QByteArray& name);
+  // Unsets http_proxy, https_proxy, all_proxy, no_proxy (both spellings).
+  void clearProxies();
+
+ private:
+  void save(const QByteArray& name);
+  QMap<QByteArray, std::optional<QByteArray>> m_saved;
 };

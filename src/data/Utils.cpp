@@ -1,0 +1,139 @@
+#include "data/Utils.h"
+
+#include <QDir>
+#include <QLocale>
+#include <QRandomGenerator>
+#include <QSet>
+
+#include "platform/AppPaths.h"
+#include "platform/Clock.h"
+#include "platform/HttpClient.h"
+#include "platform/Launcher.h"
+#include "platform/ProfileFile.h"
+#include "platform/Prompts.h"
+
+namespace {
+
+// The web services' receive time-out; a server that accepts and never answers must not hold
+// the send pass forever.
+constexpr int kXmlPostReadTimeoutMs = 120000;
+constexpr int kXmlPostConnectTimeoutMs = 30000;
+
+// The log key's number: from 10 to 98, drawn at random. Within one second two entries may
+// draw the same one; a key already in the log is never reused, so no entry replaces another.
+// When all 89 are taken in one second the numbers go on above 98.
+int freeLogNumber(const QString& path, const QString& stamp) {
+  QSet<int> taken;
+  const QString prefix = stamp + QStringLiteral(" (");
+  for (const QString& key : profile::readKeys(path, QStringLiteral("Liste"))) {
+    if (!key.startsWith(prefix) || !key.endsWith(u')'))
+      continue;
+    bool ok = false;
+    const int n = key.mid(prefix.size(), key.size() - prefix.size() - 1).toInt(&ok);
+    if (ok)
+      taken.insert(n);
+  }
+  if (taken.size() < 89) {
+    for (;;) {
+      const int n = QRandomGenerator::global()->bounded(10, 99);
+      if (!taken.contains(n))
+        return n;
+    }
+  }
+  int n = 99;
+  while (taken.contains(n))
+    ++n;
+  return n;
+}
+
+}  // namespace
+
+void WriteActionLog(const QString& fileName, const QString& text) {
+  try {
+    QString name = fileName;
+    name.replace(u'/', u'.');
+    // Only a backslash can still separate folders here.
+    name = name.mid(name.lastIndexOf(u'\\') + 1);
+    const QString folder = AppPaths::executableDir() + QStringLiteral("/Actions");
+    if (!QDir().mkpath(folder))
+      return;
+    const QString path = folder + u'/' + name;
+    const QString stamp = dateTimeText(Clock::now());
+    const QString key = stamp + QStringLiteral(" (") +
+                        QString::number(freeLogNumber(path, stamp)) + u')';
+    profile::writeString(path, QStringLiteral("Liste"), key, text);
+  } catch (...) {
+    // The log must never stop a send: a lost entry is accepted.
+  }
+}
+
+QString XmlPost(const QString& url, const QString& body, const QString& maskPassword) {
+  QString logText = QStringLiteral("Mesaj[") + url + QStringLiteral("]:") + body;
+  if (!maskPassword.isEmpty())
+    logText.replace(maskPassword, QString(maskPassword.size(), u'*'));
+  WriteActionLog(QStringLiteral("Sms.log"), logText);
+
+  HttpClient client;
+  client.setReadTimeoutMs(kXmlPostReadTimeoutMs);
+  client.setConnectTimeoutMs(kXmlPostConnectTimeoutMs);
+  return client.post(url, body.toUtf8(), "text/xml; charset=UTF-8").text();
+}
+
+QString ClearTRChars(const QString& text) {
+  // Order matters: Ç becomes ç first, then every ç becomes c.
+  static const char16_t kPasses[12][2] = {
+      {u'\u015E', u'S'}, {u'\u015F', u's'}, {u'\u011E', u'g'},      {u'\u011F', u'g'},
+      {u'\u0130', u'I'}, {u'\u0131', u'i'}, {u'\u00C7', u'\u00E7'}, {u'\u00E7', u'c'},
+      {u'\u00D6', u'O'}, {u'\u00F6', u'o'}, {u'\u00DC', u'U'},      {u'\u00FC', u'u'},
+  };
+  QString out = text;
+  for (const auto& pass : kPasses)
+    out.replace(QChar(pass[0]), QChar(pass[1]));
+  return out;
+}
+
+QString SQLDateText(const QDateTime& dt) {
+  const QDate d = dt.date();
+  return QString::asprintf("'%02d.%02d.%04d'", d.month(), d.day(), d.year());
+}
+
+void OpenInNotepad(const QString& path) {
+  // The path is one argument of its own: blanks in it need no quoting and no shell sees it.
+#ifdef Q_OS_WIN
+  launcher::startDetached(QStringLiteral("NotePad.Exe"), {path});
+#else
+  launcher::startDetached(QStringLiteral("xdg-open"), {path});
+#endif
+}
+
+bool AskYesNo(const QString& question) { return prompts::current().askYesNo(question); }
+
+QString errorBoxText(const QString& message) {
+  // An empty text stays empty: there is no last character to judge.
+  if (!message.isEmpty() && message.back() > u'.')
+    return message + u'.';
+  return message;
+}
+
+QString longTimeText(const QDateTime& dt) {
+  // The long time format without a time-zone name ("t" in Qt's pattern), which some
+  // locales add: the log and the hotel's LOG table hold a plain clock time.
+  const QString format = QLocale::system().timeFormat(QLocale::LongFormat);
+  QString plain;
+  bool quoted = false;
+  for (const QChar c : format) {
+    if (c == u'\'')
+      quoted = !quoted;
+    if (!quoted && c == u't')
+      continue;
+    plain += c;
+  }
+  plain = plain.trimmed();
+  if (plain.isEmpty())
+    plain = QStringLiteral("HH:mm:ss");
+  return QLocale::system().toString(dt.time(), plain);
+}
+
+QString dateTimeText(const QDateTime& dt) {
+  return QLocale::system().toString(dt.date(), QLocale::ShortFormat) + u' ' + longTimeText(dt);
+}
