@@ -1,0 +1,40 @@
+#pragma once
+#include <QList>
+#include <QString>
+
+#include "platform/HttpClient.h"
+
+// The HTTP POST gateway (provider "3"): either form fields posted by a long-lived client whose
+// cookies last as long as it does, or an XML document filled from the operator's template and
+// sent through XmlPost. Both return the reply body; neither yields an operator message id.
+namespace httppost {
+
+// The six form entries in the order the endpoint expects: apiNo=1, user, pass, mesaj,
+// numaralar, baslik. The message goes as it is (no letter removal).
+QList<HttpClient::Field> formFields(const QString& user, const QString& pass,
+                                    const QString& mesaj, const QString& numaralar,
+                                    const QString& baslik);
+
+// Posts Parameters as a form to url with ht and returns the reply body (UTF-8). ht's read
+// time-out is set before every post. Any failure is raised as EException
+// "<" + url + "> Sayfa Açılamadı." followed directly by the cause.
+QString URLPostSMS(HttpClient& ht, const QString& url,
+                   const QList<HttpClient::Field>& Parameters, int readTimeoutMs = 5000);
+
+// Text made safe for XML element content and attribute values (& < > " ').
+QString xmlEscape(const QString& text);
+
+// The template with [UNAME], [PWD], [ORG], [TEL] replaced in that order, then [MSG] (after
+// ClearTRChars when clearTr). Every inserted value is XML-escaped, so no value can add
+// elements or break the document; a value holding a later placeholder is still replaced by
+// that later step, and the message is never searched for placeholders.
+QString fillTemplate(const QString& tmpl, const QString& user, const QString& pwd,
+                     const QString& org, const QString& tel, const QString& msg, bool clearTr);
+
+// fillTemplate, then XmlPost(url, body) with the password masked in the send log. Transport
+// errors reach the caller unchanged.
+QString XmlTemplatePost(const QString& url, const QString& tmpl, const QString& user,
+                        const QString& pwd, const QString& org, const QString& tel,
+                        const QString& msg, bool clearTr);
+
+}  // namespace httppost
