@@ -45,7 +45,9 @@ class Dataset : public QObject {
   // or unlimited.
   int fieldLength(const QString& name) const;
 
-  // Cursor. eof() is true past the last row or on an empty set.
+  // Cursor. eof() is true past the last row or on an empty set. Moves post a pending edit
+  // first (a pending insert with no value is dropped), as a grid does when the operator
+  // leaves the row.
   int recNo() const;  // -1 when there is no current row
   void setRecNo(int row);
   void first();
@@ -55,8 +57,13 @@ class Dataset : public QObject {
 
   // Current row (the edit buffer while editing or inserting). Unknown field raises.
   QVariant value(const QString& field) const;
-  QString text(const QString& field) const;  // NULL reads as empty text
+  // NULL reads as empty text; so does any field when there is no current row (an open
+  // empty set), which is how the jobs run reports "no job" to its caller.
+  QString text(const QString& field) const;
+  // Any row; the current row's edit buffer while editing or inserting. No range check.
   QVariant valueAt(int row, int column) const;
+  // The row as last read or posted, ignoring any edit buffer.
+  QVariant storedValueAt(int row, int column) const;
 
   void edit();  // Browse -> Edit on the current row
   void setValue(const QString& field, const QVariant& value);  // starts an edit when browsing
@@ -64,13 +71,17 @@ class Dataset : public QObject {
   void cancel();  // drops the edit buffer
   void append();  // new empty row at the end, state Insert
   void remove();  // deletes the current row in the database, then from the set
-  void refresh(); // re-reads the listed rows' values by key
+  void refresh(); // re-reads the listed rows' values by key (rows gone are dropped)
+  // True while the current row holds changes not yet posted.
+  bool modified() const;
 
  Q_SIGNALS:
   void aboutToReset();
   void reset();                 // opened, closed or refreshed
   void rowChanged(int row);     // values of one row changed
+  void rowAboutToBeInserted(int row);
   void rowInserted(int row);
+  void rowAboutToBeRemoved(int row);
   void rowRemoved(int row);
   void currentChanged(int row);
   void stateChanged();

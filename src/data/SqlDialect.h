@@ -11,10 +11,22 @@ enum class Kind { SqlServer, SQLite };
 
 // Step 3: the guarded table block, in order (DTSMSJOBS first, then SMS).
 QStringList createTables(Kind kind);
-// Steps 4 and 5: each view as one guarded batch.
+// Steps 4 and 5: each view as one guarded batch on SQL Server. On SQLite the plain
+// CREATE VIEW: SQLite has no batches and accepts a view over missing tables, so the caller
+// tests for the object first and checks the view compiles after creating it.
 QString createViewResSms(Kind kind);
 QString createViewSmsRapor(Kind kind);
-// Step 6: the five column statements, then the GTARIH default (SQLite: a trigger).
+// Step 6: the five column statements, then the GTARIH default. On SQLite, which has no
+// IF NOT EXISTS for columns or defaults, these are the bare ALTER TABLE texts and the
+// DF_SMS_GTARIH trigger; the caller runs each only when addedColumns()/the table says so.
 QStringList columnStatements(Kind kind);
+
+struct AddedColumn {
+  const char* name;
+  const char* type;
+};
+// The five columns step 6 adds to SMS when missing, in order.
+const AddedColumn* addedColumns();
+constexpr int addedColumnCount = 5;
 
 }  // namespace SqlDialect

@@ -23,7 +23,8 @@ class TFDM : public QObject {
   // Reads the connection string from the settings; called before every connect.
   void DBBeforeConnect();
 
-  // The open connection; the first call connects. Raises EDatabaseError (the text names the
+  // The open connection; the first call connects (and so does every call after a failed
+  // connect, each reading the connection string again). Raises EDatabaseError (the text names the
   // cause: unknown provider, driver missing, server unreachable; never the password).
   QSqlDatabase DB();
   bool connected() const;
@@ -33,6 +34,9 @@ class TFDM : public QObject {
   void exec(const QString& sql);
   // The same with values bound to the "?" placeholders in order.
   void exec(const QString& sql, const QVariantList& values);
+
+  // Sees every text command that exec() sends, before it runs (tests, diagnostics).
+  std::function<void(const QString&)> statementLog;
 
   // "Kaydet": posts tSMS unless it is browsing (a closed tSMS raises, as the grid shows).
   void SBKaydetClick();

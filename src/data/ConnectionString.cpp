@@ -1,0 +1,232 @@
+#include "data/ConnectionString.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+
+#include "data/EException.h"
+
+QList<QPair<QString, QString>> parseConnectionString(const QString& text) {
+  QList<QPair<QString, QString>> out;
+  int i = 0;
+  const int n = text.size();
+  while (i < n) {
+    int eq = text.indexOf(QLatin1Char('='), i);
+    int semi = text.indexOf(QLatin1Char(';'), i);
+    if (eq < 0 || (semi >= 0 && semi < eq)) {
+      // A part without "=": kept as a name with no value so that it is not silently lost.
+      const int end = semi < 0 ? n : semi;
+      const QString name = text.mid(i, end - i).trimmed();
+      if (!name.isEmpty())
+        out.append({name, QString()});
+      i = end + 1;
+      continue;
+    }
+    const QString name = text.mid(i, eq - i).trimmed();
+    int j = eq + 1;
+    while (j < n && text[j].isSpace())
+      ++j;
+    QString value;
+    if (j < n && (text[j] == QLatin1Char('"') || text[j] == QLatin1Char('\'') ||
+                  text[j] == QLatin1Char('{'))) {
+      const QChar close = text[j] == QLatin1Char('{') ? QLatin1Char('}') : text[j];
+      int k = j + 1;
+      while (k < n) {
+        if (text[k] == close) {
+          if (k + 1 < n && text[k + 1] == close) {  // doubled: a literal close character
+            value += close;
+            k += 2;
+            continue;
+          }
+          break;
+        }
+        value += text[k++];
+      }
+      i = k + 1;
+      int s = text.indexOf(QLatin1Char(';'), i);
+      i = s < 0 ? n : s + 1;
+    } else {
+      const int end = semi < 0 ? n : semi;
+      value = text.mid(j, end - j).trimmed();
+      i = end + 1;
+    }
+    if (!name.isEmpty())
+      out.append({name, value});
+  }
+  return out;
+}
+
+QString odbcValue(const QString& value) {
+  if (value.contains(QLatin1Char(';')) || value.contains(QLatin1Char('}')) ||
+      value.contains(QLatin1Char('{')) || value != value.trimmed()) {
+    QString v = value;
+    v.replace(QLatin1String("}"), QLatin1String("}}"));
+    return QLatin1Char('{') + v + QLatin1Char('}');
+  }
+  return value;
+}
+
+QString scrubSecret(const QString& text, const QString& secret) {
+  if (secret.isEmpty())
+    return text;
+  QString out = text;
+  out.replace(secret, QStringLiteral("****"));
+  return out;
+}
+
+QStringList installedOdbcDrivers() {
+  // unixODBC keeps its driver list in odbcinst.ini: the system file (ODBCSYSINI may move it)
+  // and the user's own.
+  QStringList files;
+  const QByteArray sysDir = qgetenv("ODBCSYSINI");
+  files << (sysDir.isEmpty() ? QStringLiteral("/etc") : QString::fromLocal8Bit(sysDir)) +
+               QStringLiteral("/odbcinst.ini");
+  files << QDir::homePath() + QStringLiteral("/.odbcinst.ini");
+  QStringList names;
+  for (const QString& f : files) {
+    QFile file(f);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+      continue;
+    while (!file.atEnd()) {
+      const QString line = QString::fromUtf8(file.readLine()).trimmed();
+      if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
+        const QString name = line.mid(1, line.size() - 2).trimmed();
+        if (name.compare(QLatin1String("ODBC"), Qt::CaseInsensitive) != 0 &&
+            !names.contains(name, Qt::CaseInsensitive))
+          names << name;
+      }
+    }
+  }
+  return names;
+}
+
+namespace {
+
+QString valueOf(const QList<QPair<QString, QString>>& parts, std::initializer_list<const char*> names,
+                bool* found = nullptr) {
+  for (const auto& p : parts)
+    for (const char* n : names)
+      if (p.first.compare(QLatin1String(n), Qt::CaseInsensitive) == 0) {
+        if (found)
+          *found = true;
+        return p.second;
+      }
+  if (found)
+    *found = false;
+  return QString();
+}
+
+bool isTrue(const QString& v) {
+  return v.compare(QLatin1String("SSPI"), Qt::CaseInsensitive) == 0 ||
+         v.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 ||
+         v.compare(QLatin1String("yes"), Qt::CaseInsensitive) == 0;
+}
+
+const QString kLoginTimeout = QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=15");
+
+QString pickSqlServerDriver(const QStringList& drivers) {
+  for (const char* want : {"ODBC Driver 18 for SQL Server", "ODBC Driver 17 for SQL Server",
+                           "FreeTDS"})
+    for (const QString& d : drivers)
+      if (d.compare(QLatin1String(want), Qt::CaseInsensitive) == 0)
+        return d;
+  return QString();
+}
+
+}  // namespace
+
+ConnectionSpec mapConnectionString(const QString& text, const QStringList& odbcDrivers,
+                                   const QString& exeDir) {
+  const auto parts = parseConnectionString(text);
+  ConnectionSpec spec;
+  spec.password = valueOf(parts, {"Password", "PWD"});
+
+  bool hasProvider = false;
+  const QString provider = valueOf(parts, {"Provider"}, &hasProvider);
+  if (!hasProvider) {
+    bool dsn = false, drv = false;
+    valueOf(parts, {"DSN"}, &dsn);
+    const QString driverName = valueOf(parts, {"Driver"}, &drv);
+    if (!dsn && !drv)
+      throw EDatabaseError(QStringLiteral(
+          "Bağlantı tanımı tanınmadı: Provider, DSN veya Driver bulunamadı"));
+    if (drv && !odbcDrivers.contains(driverName, Qt::CaseInsensitive))
+      throw EDatabaseError(QStringLiteral("ODBC sürücüsü kurulu değil: ") + driverName);
+    spec.driver = QStringLiteral("QODBC");
+    spec.databaseName = text;
+    spec.options = kLoginTimeout;
+    return spec;
+  }
+
+  const QString prov = provider.toUpper();
+  if (prov == QLatin1String("SQLITE")) {
+    QString file = valueOf(parts, {"Data Source"});
+    if (file.isEmpty())
+      throw EDatabaseError(QStringLiteral("SQLite bağlantısında Data Source (dosya) yok"));
+    if (QFileInfo(file).isRelative())
+      file = QDir(exeDir).filePath(file);
+    spec.driver = QStringLiteral("QSQLITE");
+    spec.databaseName = QDir::cleanPath(file);
+    spec.options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000");
+    return spec;
+  }
+
+  QStringList odbc;
+  const QString uid = valueOf(parts, {"User ID", "UID"});
+  if (prov.startsWith(QLatin1String("MSDASQL"))) {
+    const QString dsn = valueOf(parts, {"Data Source", "DSN"});
+    bool hasExtended = false;
+    const QString extended = valueOf(parts, {"Extended Properties"}, &hasExtended);
+    if (dsn.isEmpty() && !hasExtended)
+      throw EDatabaseError(QStringLiteral("MSDASQL bağlantısında Data Source (DSN) yok"));
+    if (!dsn.isEmpty())
+      odbc << QStringLiteral("DSN=") + odbcValue(dsn);
+    if (hasExtended && !extended.isEmpty())
+      odbc << extended;
+  } else if (prov.startsWith(QLatin1String("SQLOLEDB")) ||
+             prov.startsWith(QLatin1String("SQLNCLI")) ||
+             prov.startsWith(QLatin1String("MSOLEDBSQL"))) {
+    const QString driver = pickSqlServerDriver(odbcDrivers);
+    if (driver.isEmpty())
+      throw EDatabaseError(QStringLiteral(
+          "SQL Server ODBC sürücüsü kurulu değil (ODBC Driver 18/17 for SQL Server veya FreeTDS)"));
+    odbc << QStringLiteral("Driver=") + odbcValue(driver);
+    const QString server = valueOf(parts, {"Data Source", "Server", "Address", "Addr"});
+    if (server.isEmpty())
+      throw EDatabaseError(QStringLiteral("SQL Server bağlantısında Data Source (sunucu) yok"));
+    // OLE DB writes a named instance as HOST\INSTANCE and a port as HOST,PORT; FreeTDS
+    // takes both in Server as well.
+    odbc << QStringLiteral("Server=") + odbcValue(server);
+    const QString database = valueOf(parts, {"Initial Catalog", "Database"});
+    if (!database.isEmpty())
+      odbc << QStringLiteral("Database=") + odbcValue(database);
+    if (driver.startsWith(QLatin1String("ODBC Driver 18"))) {
+      // Driver 18 insists on a trusted certificate by default; hotel servers rarely have one.
+      const QString enc = valueOf(parts, {"Use Encryption for Data", "Encrypt"});
+      odbc << QStringLiteral("Encrypt=") + (isTrue(enc) ? QStringLiteral("yes") : QStringLiteral("no"));
+      const QString trust = valueOf(parts, {"Trust Server Certificate", "TrustServerCertificate"});
+      if (isTrue(enc))
+        odbc << QStringLiteral("TrustServerCertificate=") +
+                    (isTrue(trust) ? QStringLiteral("yes") : QStringLiteral("no"));
+    }
+    const QString integrated = valueOf(parts, {"Integrated Security", "Trusted_Connection"});
+    if (isTrue(integrated) && uid.isEmpty()) {
+      odbc << QStringLiteral("Trusted_Connection=yes");
+      spec.driver = QStringLiteral("QODBC");
+      spec.databaseName = odbc.join(QLatin1Char(';'));
+      spec.options = kLoginTimeout;
+      return spec;
+    }
+  } else {
+    throw EDatabaseError(QStringLiteral("Bilinmeyen bağlantı sağlayıcısı (Provider): ") + provider);
+  }
+  if (!uid.isEmpty())
+    odbc << QStringLiteral("UID=") + odbcValue(uid);
+  if (!spec.password.isEmpty())
+    odbc << QStringLiteral("PWD=") + odbcValue(spec.password);
+  spec.driver = QStringLiteral("QODBC");
+  spec.databaseName = odbc.join(QLatin1Char(';'));
+  spec.options = kLoginTimeout;
+  return spec;
+}

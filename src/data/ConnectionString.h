@@ -1,0 +1,32 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// How an OLE DB connection string from the settings maps onto a Qt Sql driver. Pure: the
+// installed ODBC drivers and the program folder are handed in, so tests run it as a table.
+struct ConnectionSpec {
+  QString driver;        // "QODBC" or "QSQLITE"
+  QString databaseName;  // the ODBC connection string, or the SQLite file path
+  QString options;       // QSqlDatabase connect options
+  QString password;      // the password found in the string (only to scrub error texts)
+};
+
+// The ODBC drivers registered with the driver manager (odbcinst), by name.
+QStringList installedOdbcDrivers();
+
+// Maps text. A string that fits no known form, a provider we do not know or a driver that is
+// not installed raises EDatabaseError naming which; the text never holds the password.
+// exeDir: the folder a relative SQLite file is taken from.
+ConnectionSpec mapConnectionString(const QString& text, const QStringList& odbcDrivers,
+                                   const QString& exeDir);
+
+// Splits "a=b;c=d" into pairs (names trimmed, values trimmed and unquoted; "..." and '...'
+// and ODBC {...} values may hold ";").
+QList<QPair<QString, QString>> parseConnectionString(const QString& text);
+
+// An ODBC attribute value, braced when it holds ";", "}", "{" or blanks at its ends.
+QString odbcValue(const QString& value);
+
+// Replaces every occurrence of secret in text (when not empty) by asterisks.
+QString scrubSecret(const QString& text, const QString& secret);

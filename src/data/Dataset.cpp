@@ -1,0 +1,516 @@
+#include "data/Dataset.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <vector>
+
+#include "data/EException.h"
+#include "data/SqlError.h"
+
+struct Dataset::Impl {
+  QString name;
+  std::function<QSqlDatabase()> connection;
+  QString sql, table, key;
+  State state = State::Inactive;
+
+  QStringList fields;
+  QHash<QString, int> index;  // upper-case name -> column
+  std::vector<int> lengths;
+  int cols = 0;
+  // Rows one after another, cols cells each: one allocation for the whole set keeps a
+  // large queue cheap to hold and to read.
+  std::vector<QVariant> cells;
+  int rows = 0;
+
+  int rec = -1;
+  bool eof = true;
+  std::vector<QVariant> buffer;  // the current row while editing or inserting
+  std::vector<char> changed;
+
+  QVariant& cell(int r, int c) { return cells[size_t(r) * cols + c]; }
+  const QVariant& cell(int r, int c) const { return cells[size_t(r) * cols + c]; }
+
+  [[noreturn]] void fail(const QString& what) const {
+    throw EDatabaseError(name + QStringLiteral(": ") + what);
+  }
+  void checkActive() const {
+    if (state == State::Inactive)
+      fail(QStringLiteral("Cannot perform this operation on a closed dataset"));
+  }
+  int column(const QString& field) const {
+    const int i = index.value(field.toUpper(), -1);
+    if (i < 0)
+      fail(QStringLiteral("Field '") + field + QStringLiteral("' not found"));
+    return i;
+  }
+  bool editing() const { return state == State::Edit || state == State::Insert; }
+  QSqlDatabase db() const {
+    if (!connection)
+      fail(QStringLiteral("No connection"));
+    return connection();
+  }
+  void checkWritable() const {
+    if (table.isEmpty() || key.isEmpty())
+      fail(QStringLiteral("Cannot modify a read-only dataset"));
+  }
+  bool isSqlServer(const QSqlDatabase& db) const {
+    return db.driverName() == QLatin1String("QODBC");
+  }
+};
+
+namespace {
+
+int declaredLength(const QString& type) {
+  static const QRegularExpression re(QStringLiteral("\\(\\s*(\\d+)\\s*\\)"));
+  const auto m = re.match(type);
+  return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+}  // namespace
+
+Dataset::Dataset(const QString& name, QObject* parent)
+    : QObject(parent), d(std::make_shared<Impl>()) {
+  d->name = name;
+  setObjectName(name);
+}
+
+void Dataset::setConnection(std::function<QSqlDatabase()> connection) {
+  d->connection = std::move(connection);
+}
+void Dataset::setSql(const QString& sql) { d->sql = sql; }
+QString Dataset::sql() const { return d->sql; }
+void Dataset::setUpdateTable(const QString& table, const QString& keyField) {
+  d->table = table;
+  d->key = keyField;
+}
+QString Dataset::updateTable() const { return d->table; }
+QString Dataset::keyField() const { return d->key; }
+
+void Dataset::open() {
+  if (d->state != State::Inactive)
+    return;
+  if (beforeOpen)
+    beforeOpen();
+  QSqlDatabase db = d->db();
+  QSqlQuery q(db);
+  q.setForwardOnly(true);
+  if (!q.exec(d->sql))
+    raiseSqlError(q.lastError());
+
+  const QSqlRecord rec = q.record();
+  QStringList fields;
+  QHash<QString, int> index;
+  std::vector<int> lengths;
+  const int cols = rec.count();
+  for (int i = 0; i < cols; ++i) {
+    fields << rec.fieldName(i);
+    index.insert(rec.fieldName(i).toUpper(), i);
+    lengths.push_back(rec.field(i).length());
+  }
+
+  std::vector<QVariant> cells;
+  int rows = 0;
+  while (q.next()) {
+    for (int i = 0; i < cols; ++i)
+      cells.push_back(q.value(i));
+    ++rows;
+  }
+  if (q.lastError().isValid())
+    raiseSqlError(q.lastError());
+  q.finish();
+
+  if (!d->isSqlServer(db)) {
+    // SQLite reports no lengths: read the declared types of the table the rows come from.
+    std::fill(lengths.begin(), lengths.end(), -1);
+    QString table = d->table;
+    if (table.isEmpty() && cols > 0)
+      table = rec.field(0).tableName();
+    if (!table.isEmpty()) {
+      QSqlQuery info(db);
+      if (info.exec(QStringLiteral("PRAGMA table_info(") + table + QLatin1Char(')')))
+        while (info.next()) {
+          const int c = index.value(info.value(1).toString().toUpper(), -1);
+          if (c >= 0)
+            lengths[c] = declaredLength(info.value(2).toString());
+        }
+    }
+  } else {
+    for (int& l : lengths)
+      if (l <= 0 || l >= (1 << 30))
+        l = -1;
+  }
+
+  Q_EMIT aboutToReset();
+  d->fields = fields;
+  d->index = std::move(index);
+  d->lengths = std::move(lengths);
+  d->cols = cols;
+  d->cells = std::move(cells);
+  d->rows = rows;
+  d->rec = rows > 0 ? 0 : -1;
+  d->eof = rows == 0;
+  d->buffer.clear();
+  d->changed.clear();
+  d->state = State::Browse;
+  Q_EMIT reset();
+  Q_EMIT stateChanged();
+  Q_EMIT currentChanged(d->rec);
+  if (afterOpen)
+    afterOpen();
+}
+
+void Dataset::close() {
+  if (d->state == State::Inactive)
+    return;
+  Q_EMIT aboutToReset();
+  d->cells.clear();
+  d->cells.shrink_to_fit();
+  d->rows = 0;
+  d->rec = -1;
+  d->eof = true;
+  d->buffer.clear();
+  d->changed.clear();
+  d->state = State::Inactive;
+  Q_EMIT reset();
+  Q_EMIT stateChanged();
+}
+
+bool Dataset::active() const { return d->state != State::Inactive; }
+Dataset::State Dataset::state() const { return d->state; }
+int Dataset::recordCount() const { return d->rows; }
+bool Dataset::isEmpty() const { return d->rows == 0; }
+QStringList Dataset::fieldNames() const { return d->fields; }
+int Dataset::fieldIndex(const QString& name) const { return d->index.value(name.toUpper(), -1); }
+
+int Dataset::fieldLength(const QString& name) const {
+  const int i = fieldIndex(name);
+  return i < 0 ? -1 : d->lengths[size_t(i)];
+}
+
+int Dataset::recNo() const { return d->rec; }
+
+namespace {
+// Posts a pending edit before the cursor moves; an insert nobody typed into is dropped.
+void checkBrowseMode(Dataset& ds) {
+  if (ds.state() == Dataset::State::Insert && !ds.modified())
+    ds.cancel();
+  else if (ds.state() == Dataset::State::Edit || ds.state() == Dataset::State::Insert)
+    ds.post();
+}
+}  // namespace
+
+void Dataset::setRecNo(int row) {
+  d->checkActive();
+  checkBrowseMode(*this);
+  if (d->rows == 0)
+    return;
+  d->rec = std::clamp(row, 0, d->rows - 1);
+  d->eof = false;
+  Q_EMIT currentChanged(d->rec);
+}
+
+void Dataset::first() {
+  d->checkActive();
+  checkBrowseMode(*this);
+  d->rec = d->rows > 0 ? 0 : -1;
+  d->eof = d->rows == 0;
+  Q_EMIT currentChanged(d->rec);
+}
+
+void Dataset::next() {
+  d->checkActive();
+  checkBrowseMode(*this);
+  if (d->rec < d->rows - 1) {
+    ++d->rec;
+    Q_EMIT currentChanged(d->rec);
+  } else {
+    d->eof = true;
+  }
+}
+
+void Dataset::last() {
+  d->checkActive();
+  checkBrowseMode(*this);
+  d->rec = d->rows - 1;
+  d->eof = d->rows == 0;
+  Q_EMIT currentChanged(d->rec);
+}
+
+bool Dataset::eof() const { return d->state == State::Inactive || d->eof; }
+
+QVariant Dataset::value(const QString& field) const {
+  d->checkActive();
+  const int c = d->column(field);
+  if (d->editing())
+    return d->buffer[size_t(c)];
+  if (d->rec < 0)
+    return QVariant();
+  return d->cell(d->rec, c);
+}
+
+QString Dataset::text(const QString& field) const {
+  const QVariant v = value(field);
+  return v.isNull() ? QString() : v.toString();
+}
+
+QVariant Dataset::valueAt(int row, int column) const {
+  if (row == d->rec && d->editing())
+    return d->buffer[size_t(column)];
+  return d->cell(row, column);
+}
+
+QVariant Dataset::storedValueAt(int row, int column) const { return d->cell(row, column); }
+
+bool Dataset::modified() const {
+  if (!d->editing())
+    return false;
+  for (char c : d->changed)
+    if (c)
+      return true;
+  return false;
+}
+
+void Dataset::edit() {
+  d->checkActive();
+  if (d->editing())
+    return;
+  if (d->rec < 0) {
+    append();
+    return;
+  }
+  d->buffer.assign(d->cells.begin() + qsizetype(d->rec) * d->cols,
+                   d->cells.begin() + qsizetype(d->rec + 1) * d->cols);
+  d->changed.assign(size_t(d->cols), 0);
+  d->state = State::Edit;
+  Q_EMIT stateChanged();
+}
+
+void Dataset::setValue(const QString& field, const QVariant& value) {
+  d->checkActive();
+  const int c = d->column(field);
+  if (!d->editing())
+    edit();
+  d->buffer[size_t(c)] = value;
+  d->changed[size_t(c)] = 1;
+  Q_EMIT rowChanged(d->rec);
+}
+
+void Dataset::post() {
+  d->checkActive();
+  if (!d->editing())
+    return;
+  d->checkWritable();
+  QSqlDatabase db = d->db();
+  const int keyCol = d->index.value(d->key.toUpper(), -1);
+
+  QStringList cols;
+  QVariantList vals;
+  for (int c = 0; c < d->cols; ++c)
+    if (d->changed[size_t(c)]) {
+      cols << d->fields[c];
+      vals << d->buffer[size_t(c)];
+    }
+
+  if (d->state == State::Edit) {
+    if (!cols.isEmpty()) {
+      if (keyCol < 0)
+        d->fail(QStringLiteral("Field '") + d->key + QStringLiteral("' not found"));
+      QString sql = QStringLiteral("UPDATE ") + d->table + QStringLiteral(" SET ");
+      for (int i = 0; i < cols.size(); ++i)
+        sql += (i ? QStringLiteral(", ") : QString()) + cols[i] + QStringLiteral("=?");
+      sql += QStringLiteral(" WHERE ") + d->key + QStringLiteral("=?");
+      QSqlQuery q(db);
+      if (!q.prepare(sql))
+        raiseSqlError(q.lastError());
+      for (const QVariant& v : vals)
+        q.addBindValue(v);
+      q.addBindValue(d->cell(d->rec, keyCol));
+      if (!q.exec())
+        raiseSqlError(q.lastError());
+      if (q.numRowsAffected() == 0)
+        d->fail(QStringLiteral(
+            "Row cannot be located for updating. Some values may have been changed since it "
+            "was last read"));
+    }
+  } else {
+    QString sql;
+    const bool server = d->isSqlServer(db);
+    if (server)
+      sql = QStringLiteral("SET NOCOUNT ON; ");
+    if (cols.isEmpty()) {
+      sql += QStringLiteral("INSERT INTO ") + d->table + QStringLiteral(" DEFAULT VALUES");
+    } else {
+      sql += QStringLiteral("INSERT INTO ") + d->table + QStringLiteral(" (") +
+             cols.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (");
+      for (int i = 0; i < cols.size(); ++i)
+        sql += i ? QStringLiteral(", ?") : QStringLiteral("?");
+      sql += QLatin1Char(')');
+    }
+    // QODBC gives no last insert id: the server hands the identity back as a result.
+    if (server)
+      sql += QStringLiteral("; SELECT CAST(SCOPE_IDENTITY() AS BIGINT)");
+    QSqlQuery q(db);
+    if (!q.prepare(sql))
+      raiseSqlError(q.lastError());
+    for (const QVariant& v : vals)
+      q.addBindValue(v);
+    if (!q.exec())
+      raiseSqlError(q.lastError());
+    QVariant id = server ? (q.next() ? q.value(0) : QVariant()) : q.lastInsertId();
+    q.finish();
+    if (keyCol >= 0 && !d->changed[size_t(keyCol)] && id.isValid() && !id.isNull())
+      d->buffer[size_t(keyCol)] = id;
+    // Read the stored row back, so that defaults and triggers show as the database made them.
+    if (keyCol >= 0 && !d->buffer[size_t(keyCol)].isNull()) {
+      QSqlQuery r(db);
+      r.setForwardOnly(true);
+      if (r.prepare(QStringLiteral("SELECT * FROM ") + d->table + QStringLiteral(" WHERE ") +
+                    d->key + QStringLiteral("=?"))) {
+        r.addBindValue(d->buffer[size_t(keyCol)]);
+        if (r.exec() && r.next()) {
+          const QSqlRecord rr = r.record();
+          for (int i = 0; i < rr.count(); ++i) {
+            const int c = d->index.value(rr.fieldName(i).toUpper(), -1);
+            if (c >= 0)
+              d->buffer[size_t(c)] = r.value(i);
+          }
+        }
+      }
+    }
+  }
+
+  std::copy(d->buffer.begin(), d->buffer.end(), d->cells.begin() + qsizetype(d->rec) * d->cols);
+  d->buffer.clear();
+  d->changed.clear();
+  d->state = State::Browse;
+  Q_EMIT rowChanged(d->rec);
+  Q_EMIT stateChanged();
+}
+
+void Dataset::cancel() {
+  if (!d->editing())
+    return;
+  const bool inserting = d->state == State::Insert;
+  d->buffer.clear();
+  d->changed.clear();
+  d->state = State::Browse;
+  if (inserting) {
+    const int row = d->rec;
+    Q_EMIT rowAboutToBeRemoved(row);
+    d->cells.erase(d->cells.begin() + qsizetype(row) * d->cols,
+                   d->cells.begin() + qsizetype(row + 1) * d->cols);
+    --d->rows;
+    d->rec = std::min(row, d->rows - 1);
+    d->eof = d->rows == 0;
+    Q_EMIT rowRemoved(row);
+    Q_EMIT currentChanged(d->rec);
+  } else {
+    Q_EMIT rowChanged(d->rec);
+  }
+  Q_EMIT stateChanged();
+}
+
+void Dataset::append() {
+  d->checkActive();
+  checkBrowseMode(*this);
+  const int row = d->rows;
+  Q_EMIT rowAboutToBeInserted(row);
+  d->cells.resize(d->cells.size() + size_t(d->cols));
+  ++d->rows;
+  d->rec = row;
+  d->eof = false;
+  d->buffer.assign(size_t(d->cols), QVariant());
+  d->changed.assign(size_t(d->cols), 0);
+  d->state = State::Insert;
+  Q_EMIT rowInserted(row);
+  Q_EMIT currentChanged(row);
+  Q_EMIT stateChanged();
+}
+
+void Dataset::remove() {
+  d->checkActive();
+  if (d->state == State::Insert) {
+    cancel();
+    return;
+  }
+  if (d->rec < 0)
+    d->fail(QStringLiteral("Cannot perform this operation on an empty dataset"));
+  d->checkWritable();
+  const int keyCol = d->column(d->key);
+  if (d->state == State::Edit)
+    cancel();
+  QSqlQuery q(d->db());
+  if (!q.prepare(QStringLiteral("DELETE FROM ") + d->table + QStringLiteral(" WHERE ") + d->key +
+                 QStringLiteral("=?")))
+    raiseSqlError(q.lastError());
+  q.addBindValue(d->cell(d->rec, keyCol));
+  if (!q.exec())
+    raiseSqlError(q.lastError());
+  const int row = d->rec;
+  Q_EMIT rowAboutToBeRemoved(row);
+  d->cells.erase(d->cells.begin() + qsizetype(row) * d->cols,
+                 d->cells.begin() + qsizetype(row + 1) * d->cols);
+  --d->rows;
+  d->rec = std::min(row, d->rows - 1);
+  d->eof = d->rows == 0;
+  Q_EMIT rowRemoved(row);
+  Q_EMIT currentChanged(d->rec);
+}
+
+void Dataset::refresh() {
+  d->checkActive();
+  checkBrowseMode(*this);
+  const int keyCol = d->index.value(d->key.toUpper(), -1);
+  if (d->table.isEmpty() || keyCol < 0) {
+    // Nothing to address rows by: read the query again, keeping the cursor where it was.
+    const int rec = d->rec;
+    close();
+    open();
+    if (d->rows > 0)
+      setRecNo(rec);
+    return;
+  }
+  QSqlQuery q(d->db());
+  q.setForwardOnly(true);
+  if (!q.prepare(QStringLiteral("SELECT * FROM ") + d->table + QStringLiteral(" WHERE ") + d->key +
+                 QStringLiteral("=?")))
+    raiseSqlError(q.lastError());
+  std::vector<QVariant> cells;
+  cells.reserve(d->cells.size());
+  std::vector<int> map;
+  int rows = 0, rec = d->rec;
+  for (int r = 0; r < d->rows; ++r) {
+    q.bindValue(0, d->cell(r, keyCol));
+    if (!q.exec())
+      raiseSqlError(q.lastError());
+    if (!q.next()) {
+      if (r < d->rec)
+        --rec;
+      continue;  // deleted meanwhile
+    }
+    if (map.empty()) {
+      const QSqlRecord rr = q.record();
+      map.assign(size_t(d->cols), -1);
+      for (int i = 0; i < rr.count(); ++i) {
+        const int c = d->index.value(rr.fieldName(i).toUpper(), -1);
+        if (c >= 0)
+          map[size_t(c)] = i;
+      }
+    }
+    for (int c = 0; c < d->cols; ++c)
+      cells.push_back(map[size_t(c)] >= 0 ? q.value(map[size_t(c)]) : d->cell(r, c));
+    ++rows;
+    q.finish();
+  }
+  Q_EMIT aboutToReset();
+  d->cells = std::move(cells);
+  d->rows = rows;
+  d->rec = rows == 0 ? -1 : std::clamp(rec, 0, rows - 1);
+  d->eof = rows == 0;
+  Q_EMIT reset();
+  Q_EMIT currentChanged(d->rec);
+}

@@ -1,0 +1,115 @@
+#include "data/DatasetModel.h"
+
+#include <QSet>
+
+#include "data/EException.h"
+#include "platform/Prompts.h"
+
+DatasetModel::DatasetModel(Dataset* dataset, QObject* parent)
+    : QAbstractTableModel(parent), m_ds(dataset) {
+  m_columns = m_ds && m_ds->active() ? m_ds->fieldNames().size() : 0;
+  connect(m_ds, &Dataset::aboutToReset, this, [this] { beginResetModel(); });
+  connect(m_ds, &Dataset::reset, this, [this] {
+    m_columns = m_ds->active() ? m_ds->fieldNames().size() : 0;
+    endResetModel();
+  });
+  connect(m_ds, &Dataset::rowChanged, this, [this](int row) {
+    if (row >= 0 && row < rowCount() && m_columns > 0)
+      Q_EMIT dataChanged(index(row, 0), index(row, m_columns - 1));
+  });
+  connect(m_ds, &Dataset::rowAboutToBeInserted, this,
+          [this](int row) { beginInsertRows(QModelIndex(), row, row); });
+  connect(m_ds, &Dataset::rowInserted, this, [this] { endInsertRows(); });
+  connect(m_ds, &Dataset::rowAboutToBeRemoved, this,
+          [this](int row) { beginRemoveRows(QModelIndex(), row, row); });
+  connect(m_ds, &Dataset::rowRemoved, this, [this] { endRemoveRows(); });
+}
+
+int DatasetModel::rowCount(const QModelIndex& parent) const {
+  if (parent.isValid() || !m_ds || !m_ds->active())
+    return 0;
+  return m_ds->recordCount();
+}
+
+int DatasetModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : m_columns;
+}
+
+QVariant DatasetModel::data(const QModelIndex& idx, int role) const {
+  if (!idx.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole) || !m_ds)
+    return QVariant();
+  if (idx.row() >= m_ds->recordCount() || idx.column() >= m_columns)
+    return QVariant();
+  return m_ds->valueAt(idx.row(), idx.column());
+}
+
+QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (role != Qt::DisplayRole)
+    return QVariant();
+  if (orientation == Qt::Vertical)
+    return section + 1;
+  if (!m_ds || section < 0 || section >= m_columns)
+    return QVariant();
+  const QString name = m_ds->fieldNames().value(section);
+  return m_labels.value(name.toUpper(), name);
+}
+
+Qt::ItemFlags DatasetModel::flags(const QModelIndex& idx) const {
+  Qt::ItemFlags f = QAbstractTableModel::flags(idx);
+  if (!idx.isValid() || !m_ds || m_ds->updateTable().isEmpty())
+    return f;
+  if (!m_readOnly.contains(m_ds->fieldNames().value(idx.column()).toUpper()))
+    f |= Qt::ItemIsEditable;
+  return f;
+}
+
+bool DatasetModel::setData(const QModelIndex& idx, const QVariant& value, int role) {
+  if (!idx.isValid() || role != Qt::EditRole || !m_ds || !m_ds->active())
+    return false;
+  const QString field = m_ds->fieldNames().value(idx.column());
+  try {
+    if (m_ds->recNo() != idx.row())
+      m_ds->setRecNo(idx.row());
+    const bool wasBrowsing = m_ds->state() == Dataset::State::Browse;
+    // An emptied cell stores NULL, as the grid does.
+    const bool empty = value.typeId() == QMetaType::QString && value.toString().isEmpty();
+    m_ds->setValue(field, empty ? QVariant() : value);
+    if (wasBrowsing)
+      m_ds->post();
+    return true;
+  } catch (const std::exception& e) {
+    if (m_ds->state() == Dataset::State::Edit)
+      m_ds->cancel();
+    prompts::current().showError(exceptionText(e));
+    return false;
+  }
+}
+
+bool DatasetModel::removeRows(int row, int count, const QModelIndex& parent) {
+  if (parent.isValid() || !m_ds || !m_ds->active() || row < 0 || count <= 0 ||
+      row + count > m_ds->recordCount())
+    return false;
+  try {
+    for (int i = 0; i < count; ++i) {
+      m_ds->setRecNo(row);
+      m_ds->remove();
+    }
+    return true;
+  } catch (const std::exception& e) {
+    prompts::current().showError(exceptionText(e));
+    return false;
+  }
+}
+
+void DatasetModel::setHeaderLabel(const QString& field, const QString& label) {
+  m_labels.insert(field.toUpper(), label);
+  if (m_columns > 0)
+    Q_EMIT headerDataChanged(Qt::Horizontal, 0, m_columns - 1);
+}
+
+void DatasetModel::setReadOnlyField(const QString& field, bool readOnly) {
+  if (readOnly)
+    m_readOnly.insert(field.toUpper());
+  else
+    m_readOnly.remove(field.toUpper());
+}

@@ -1,0 +1,39 @@
+#pragma once
+#include <QAbstractTableModel>
+#include <QPointer>
+
+#include "data/Dataset.h"
+
+// Presents a Dataset to grids. Reads go straight to the dataset's rows, so a queue of
+// 100,000 rows costs nothing extra. Edits go through the dataset: a cell typed into a row
+// being browsed is posted at once; cells of a row being inserted ("&Yeni") wait for
+// "Kaydet" or for the cursor to leave the row, as in the grid the operator knows. A write the
+// database refuses is reported through the error box (Prompts) and dropped; nothing escapes
+// into the event loop. The dataset must outlive the model or be destroyed with it.
+class DatasetModel final : public QAbstractTableModel {
+  Q_OBJECT
+ public:
+  explicit DatasetModel(Dataset* dataset, QObject* parent = nullptr);
+
+  Dataset* dataset() const { return m_ds; }
+
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+  QVariant headerData(int section, Qt::Orientation orientation,
+                      int role = Qt::DisplayRole) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+  bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+  bool removeRows(int row, int count, const QModelIndex& parent = QModelIndex()) override;
+
+  // Column headers in place of field names (e.g. the jobs editor's labels).
+  void setHeaderLabel(const QString& field, const QString& label);
+  // Columns that may not be edited (e.g. JOBID).
+  void setReadOnlyField(const QString& field, bool readOnly = true);
+
+ private:
+  QPointer<Dataset> m_ds;
+  int m_columns = 0;
+  QHash<QString, QString> m_labels;  // upper-case field -> label
+  QSet<QString> m_readOnly;          // upper-case fields
+};

@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include "data/ConnectionString.h"
+#include "data/EException.h"
+
+namespace {
+
+struct Case {
+  const char* text;
+  QStringList drivers;
+  const char* driver;
+  const char* database;
+};
+
+const QStringList kFreeTds{QStringLiteral("FreeTDS")};
+const QStringList kMs{QStringLiteral("FreeTDS"), QStringLiteral("ODBC Driver 17 for SQL Server"),
+                      QStringLiteral("ODBC Driver 18 for SQL Server")};
+
+class MapConnectionString : public ::testing::TestWithParam<Case> {};
+
+TEST_P(MapConnectionString, mapsOntoDriver) {
+  const Case& c = GetParam();
+  const ConnectionSpec spec =
+      mapConnectionString(QString::fromUtf8(c.text), c.drivers, QStringLiteral("/opt/ulakhan"));
+  EXPECT_EQ(spec.driver.toStdString(), c.driver);
+  EXPECT_EQ(spec.databaseName.toStdString(), c.database);
+  if (spec.driver == QLatin1String("QODBC"))
+    EXPECT_TRUE(spec.options.contains(QLatin1String("SQL_ATTR_LOGIN_TIMEOUT")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MapConnectionString,
+    ::testing::Values(
+        Case{"Provider=MSDASQL.1;Persist Security Info=False;Data Source=SMSDB;", kFreeTds,
+             "QODBC", "DSN=SMSDB"},
+        Case{"Provider=MSDASQL.1;Password=gizli;User ID=sa;Data Source=OTEL", {}, "QODBC",
+             "DSN=OTEL;UID=sa;PWD=gizli"},
+        Case{"Provider=MSDASQL.1;Data Source=OTEL;User ID=sa;Password=a;b}c", {}, "QODBC",
+             "DSN=OTEL;UID=sa;PWD=a"},
+        Case{"Provider=MSDASQL.1;Data Source=OTEL;User ID=sa;Password=\"a;b}c\"", {}, "QODBC",
+             "DSN=OTEL;UID=sa;PWD={a;b}}c}"},
+        Case{"Provider=SQLOLEDB.1;Password=pw;Persist Security Info=True;User ID=sa;"
+             "Initial Catalog=OTEL;Data Source=SRV\\SQLEXPRESS",
+             kFreeTds, "QODBC", "Driver=FreeTDS;Server=SRV\\SQLEXPRESS;Database=OTEL;UID=sa;PWD=pw"},
+        Case{"Provider=SQLNCLI11;Integrated Security=SSPI;Initial Catalog=OTEL;Data Source=SRV",
+             kFreeTds, "QODBC", "Driver=FreeTDS;Server=SRV;Database=OTEL;Trusted_Connection=yes"},
+        Case{"Provider=MSOLEDBSQL;Data Source=10.0.0.5,1433;Initial Catalog=OTEL;User ID=u;Password=p",
+             kMs, "QODBC",
+             "Driver=ODBC Driver 18 for SQL Server;Server=10.0.0.5,1433;Database=OTEL;Encrypt=no;"
+             "UID=u;PWD=p"},
+        Case{"Provider=SQLOLEDB;Data Source=SRV;Initial Catalog=OTEL;User ID=u;Password=p",
+             {QStringLiteral("FreeTDS"), QStringLiteral("ODBC Driver 17 for SQL Server")}, "QODBC",
+             "Driver=ODBC Driver 17 for SQL Server;Server=SRV;Database=OTEL;UID=u;PWD=p"},
+        Case{"DSN=SMSDB;UID=sa;PWD=x", {}, "QODBC", "DSN=SMSDB;UID=sa;PWD=x"},
+        Case{"Driver=FreeTDS;Server=srv;Port=1433;Database=OTEL", kFreeTds, "QODBC",
+             "Driver=FreeTDS;Server=srv;Port=1433;Database=OTEL"},
+        Case{"Provider=SQLite;Data Source=ulakhan.db", {}, "QSQLITE", "/opt/ulakhan/ulakhan.db"},
+        Case{"Provider=SQLite;Data Source=data/../q.db;", {}, "QSQLITE", "/opt/ulakhan/q.db"},
+        Case{"provider=sqlite; data source = /var/lib/ulakhan/u.db", {}, "QSQLITE",
+             "/var/lib/ulakhan/u.db"}));
+
+struct Bad {
+  const char* text;
+  QStringList drivers;
+  const char* mentions;
+};
+
+class RejectConnectionString : public ::testing::TestWithParam<Bad> {};
+
+TEST_P(RejectConnectionString, namesTheCauseWithoutPassword) {
+  const Bad& c = GetParam();
+  try {
+    mapConnectionString(QString::fromUtf8(c.text), c.drivers, QStringLiteral("/opt/ulakhan"));
+    FAIL() << "accepted " << c.text;
+  } catch (const EDatabaseError& e) {
+    const QString msg = e.message();
+    EXPECT_TRUE(msg.contains(QString::fromUtf8(c.mentions))) << msg.toStdString();
+    EXPECT_FALSE(msg.contains(QLatin1String("S3cret"))) << msg.toStdString();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RejectConnectionString,
+    ::testing::Values(
+        Bad{"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=x.mdb;Password=S3cret", {},
+            "Microsoft.Jet.OLEDB.4.0"},
+        Bad{"Provider=SQLOLEDB.1;Data Source=SRV;User ID=sa;Password=S3cret", {}, "FreeTDS"},
+        Bad{"Driver={Oracle 19};DBQ=x;PWD=S3cret", kFreeTds, "Oracle 19"},
+        Bad{"Server=SRV;Password=S3cret", kFreeTds, "Provider"},
+        Bad{"Provider=SQLite", {}, "Data Source"},
+        Bad{"Provider=MSDASQL.1;Password=S3cret", {}, "Data Source"}));
+
+TEST(ConnectionStringParts, bracesValuesThatOdbcWouldSplit) {
+  EXPECT_EQ(odbcValue(QStringLiteral("plain")), QStringLiteral("plain"));
+  EXPECT_EQ(odbcValue(QStringLiteral("a;b")), QStringLiteral("{a;b}"));
+  EXPECT_EQ(odbcValue(QStringLiteral("a}b")), QStringLiteral("{a}}b}"));
+  EXPECT_EQ(odbcValue(QStringLiteral(" x")), QStringLiteral("{ x}"));
+  EXPECT_EQ(scrubSecret(QStringLiteral("login pw failed for pw"), QStringLiteral("pw")),
+            QStringLiteral("login **** failed for ****"));
+}
+
+}  // namespace

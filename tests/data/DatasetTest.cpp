@@ -1,0 +1,238 @@
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+
+#include "DbFixture.h"
+#include "data/DatasetModel.h"
+#include "data/EException.h"
+
+namespace {
+
+class Queue : public DbTest {
+ protected:
+  void SetUp() override {
+    DbTest::SetUp();
+    module().DataModuleCreate();
+    run("INSERT INTO SMS (TEL, MESAJ, DURUM) VALUES ('5320000001', 'bir', 0), "
+        "('5320000002', 'iki', 1), ('5320000003', 'üç', 2), ('5320000004', 'dört', 0)");
+  }
+  Dataset& tSMS() { return dm->tSMS; }
+  QStringList column(const QString& field) {
+    QStringList out;
+    for (tSMS().first(); !tSMS().eof(); tSMS().next())
+      out << tSMS().text(field);
+    return out;
+  }
+};
+
+TEST_F(Queue, queryFollowsSelectedTab) {
+  tSMS().open();
+  EXPECT_EQ(tSMS().sql(), "select * from SMS where DURUM=0");
+  EXPECT_EQ(column("MESAJ"), (QStringList{"bir", "dört"}));
+
+  int tab = 1;
+  dm->selectedTab = [&] { return tab; };
+  tSMS().close();
+  tSMS().open();
+  EXPECT_EQ(tSMS().sql(), "select * from SMS where DURUM=1");
+  EXPECT_EQ(column("MESAJ"), (QStringList{"iki"}));  // DURUM 2 on neither tab
+  EXPECT_EQ(tSMS().fieldNames().first(), "ID");
+  EXPECT_EQ(tSMS().fieldNames().size(), 12);
+}
+
+TEST_F(Queue, queryUsesConfiguredNamesAsWritten) {
+  run("CREATE TABLE KUYRUK (NO INTEGER PRIMARY KEY, GONDERILDI int, M text)");
+  run("INSERT INTO KUYRUK (GONDERILDI, M) VALUES (0, 'a'), (1, 'b')");
+  useConnection("Provider=SQLite;Data Source=test.db",
+                "SMS Table name=KUYRUK\r\nSMS Table gönderildidurumu (int) Field Name=GONDERILDI\r\n"
+                "SMS Table Key Field Name=NO\r\n");
+  restart().DataModuleCreate();
+  dm->selectedTab = [] { return 5; };  // any tab but the first lists sent rows
+  tSMS().open();
+  EXPECT_EQ(tSMS().sql(), "select * from KUYRUK where GONDERILDI=1");
+  EXPECT_EQ(column("M"), QStringList{"b"});
+  tSMS().setValue("M", "c");
+  tSMS().post();
+  EXPECT_EQ(scalar("SELECT M FROM KUYRUK WHERE NO=2").toString(), "c");
+}
+
+TEST_F(Queue, openOnMissingColumnRaisesAndStaysClosed) {
+  useConnection("Provider=SQLite;Data Source=test.db",
+                "SMS Table gönderildidurumu (int) Field Name=YOK\r\n");
+  restart().DataModuleCreate();
+  EXPECT_THROW(tSMS().open(), EDatabaseError);
+  EXPECT_FALSE(tSMS().active());
+}
+
+TEST_F(Queue, editedValuesRoundTripUnchanged) {
+  const QString tricky = QStringLiteral("O'Neil \"çift\" ĞÜŞİÖÇ ğüşıöç 😀 -- ; DROP TABLE SMS");
+  tSMS().open();
+  tSMS().first();
+  tSMS().edit();
+  tSMS().setValue("MESAJ", tricky);
+  tSMS().setValue("sonuc", "Tamam");  // field names are case-insensitive
+  EXPECT_EQ(tSMS().state(), Dataset::State::Edit);
+  tSMS().post();
+  EXPECT_EQ(tSMS().state(), Dataset::State::Browse);
+  EXPECT_EQ(tSMS().text("MESAJ"), tricky);
+
+  tSMS().close();
+  tSMS().open();
+  EXPECT_EQ(tSMS().text("MESAJ"), tricky);
+  EXPECT_EQ(tSMS().text("SONUC"), "Tamam");
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM SMS").toInt(), 4);
+}
+
+TEST_F(Queue, postWritesOnlyChangedColumns) {
+  tSMS().open();
+  tSMS().first();
+  run("UPDATE SMS SET TEL='5559999999' WHERE ID=1");  // another writer
+  tSMS().setValue("SONUC", "x");
+  tSMS().post();
+  EXPECT_EQ(scalar("SELECT TEL FROM SMS WHERE ID=1").toString(), "5559999999");
+}
+
+TEST_F(Queue, appendInsertsAndReadsBackKeyAndDefaults) {
+  tSMS().open();
+  QSignalSpy inserted(&tSMS(), &Dataset::rowInserted);
+  tSMS().append();
+  EXPECT_EQ(tSMS().state(), Dataset::State::Insert);
+  EXPECT_EQ(tSMS().recordCount(), 3);
+  tSMS().setValue("TEL", "5321112233");
+  tSMS().setValue("MESAJ", "yeni");
+  tSMS().setValue("DURUM", 0);
+  dm->SBKaydetClick();
+  EXPECT_EQ(tSMS().state(), Dataset::State::Browse);
+  EXPECT_EQ(inserted.count(), 1);
+  EXPECT_EQ(tSMS().value("ID").toInt(), 5);
+  EXPECT_FALSE(tSMS().value("GTARIH").isNull());
+  EXPECT_EQ(scalar("SELECT MESAJ FROM SMS WHERE ID=5").toString(), "yeni");
+}
+
+TEST_F(Queue, cancelDropsEditAndInsert) {
+  tSMS().open();
+  tSMS().first();
+  tSMS().setValue("MESAJ", "değişti");
+  tSMS().cancel();
+  EXPECT_EQ(tSMS().text("MESAJ"), "bir");
+  tSMS().append();
+  tSMS().cancel();
+  EXPECT_EQ(tSMS().recordCount(), 2);
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM SMS").toInt(), 4);
+}
+
+TEST_F(Queue, removeDeletesByKey) {
+  tSMS().open();
+  tSMS().last();
+  tSMS().remove();
+  EXPECT_EQ(tSMS().recordCount(), 1);
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM SMS WHERE MESAJ='dört'").toInt(), 0);
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM SMS").toInt(), 3);
+}
+
+TEST_F(Queue, refreshRereadsListedRowsOnly) {
+  tSMS().open();
+  run("UPDATE SMS SET MESAJ='yeniden' WHERE ID=4");
+  run("DELETE FROM SMS WHERE ID=1");
+  run("INSERT INTO SMS (MESAJ, DURUM) VALUES ('sonradan', 0)");
+  tSMS().refresh();
+  EXPECT_EQ(column("MESAJ"), QStringList{"yeniden"});
+}
+
+TEST_F(Queue, cursorMovePostsPendingEdit) {
+  tSMS().open();
+  tSMS().first();
+  tSMS().setValue("SONUC", "gitti");
+  tSMS().next();
+  EXPECT_EQ(tSMS().state(), Dataset::State::Browse);
+  EXPECT_EQ(scalar("SELECT SONUC FROM SMS WHERE ID=1").toString(), "gitti");
+}
+
+TEST_F(Queue, declaredLengths) {
+  tSMS().open();
+  EXPECT_EQ(tSMS().fieldLength("TEL"), 20);
+  EXPECT_EQ(tSMS().fieldLength("OPERATORSMSRESULT"), 500);
+  EXPECT_EQ(tSMS().fieldLength("MESAJ"), -1);
+  EXPECT_EQ(tSMS().fieldLength("YOK"), -1);
+  dm->tSMSJOBS.open();
+  EXPECT_EQ(dm->tSMSJOBS.fieldLength("GOREVADI"), 255);
+}
+
+TEST_F(Queue, rejectedPostRaisesAndKeepsEdit) {
+  run("CREATE TABLE T (ID INTEGER PRIMARY KEY, AD text NOT NULL)");
+  run("INSERT INTO T (AD) VALUES ('a')");
+  Dataset& q = dm->q;
+  q.setSql("SELECT * FROM T");
+  q.setUpdateTable("T", "ID");
+  q.open();
+  q.setValue("AD", QVariant());
+  EXPECT_THROW(q.post(), EDatabaseError);
+  EXPECT_EQ(q.state(), Dataset::State::Edit);
+  q.setValue("AD", "b");
+  q.post();
+  EXPECT_EQ(scalar("SELECT AD FROM T").toString(), "b");
+
+  q.append();
+  EXPECT_THROW(q.post(), EDatabaseError);  // AD missing
+  EXPECT_EQ(q.state(), Dataset::State::Insert);
+}
+
+TEST_F(Queue, closedDatasetRefusesWithPlatformText) {
+  try {
+    dm->SBKaydetClick();
+    FAIL() << "posting a closed tSMS must fail";
+  } catch (const EDatabaseError& e) {
+    EXPECT_EQ(e.message(), "tSMS: Cannot perform this operation on a closed dataset");
+  }
+  tSMS().open();
+  EXPECT_NO_THROW(dm->SBKaydetClick());  // browsing: nothing to post
+  EXPECT_THROW(tSMS().value("NOPE"), EDatabaseError);
+}
+
+TEST_F(Queue, emptySetHasNoCurrentRow) {
+  dm->selectedTab = [] { return 1; };
+  run("DELETE FROM SMS");
+  tSMS().open();
+  EXPECT_TRUE(tSMS().eof());
+  EXPECT_EQ(tSMS().recNo(), -1);
+  EXPECT_EQ(tSMS().text("ID"), "");
+}
+
+TEST_F(Queue, modelFollowsDatasetAndWritesThroughIt) {
+  DatasetModel model(&tSMS());
+  QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+  tSMS().open();
+  ASSERT_EQ(model.rowCount(), 2);
+  ASSERT_EQ(model.columnCount(), 12);
+  const int mesaj = tSMS().fieldIndex("MESAJ");
+  EXPECT_EQ(model.headerData(mesaj, Qt::Horizontal).toString(), "MESAJ");
+  EXPECT_EQ(model.data(model.index(1, mesaj)).toString(), "dört");
+
+  // A cell typed into a browsed row is posted at once.
+  EXPECT_TRUE(model.setData(model.index(1, mesaj), "beş"));
+  EXPECT_EQ(scalar("SELECT MESAJ FROM SMS WHERE ID=4").toString(), "beş");
+
+  // A new row waits for Kaydet.
+  tSMS().append();
+  EXPECT_EQ(model.rowCount(), 3);
+  EXPECT_TRUE(model.setData(model.index(2, mesaj), "altı"));
+  EXPECT_EQ(model.data(model.index(2, mesaj)).toString(), "altı");
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM SMS").toInt(), 4);
+  dm->SBKaydetClick();
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM SMS").toInt(), 5);
+
+  EXPECT_TRUE(model.removeRows(0, 1));
+  EXPECT_EQ(model.rowCount(), 2);
+
+  // A refused write shows the error box and leaves the row as stored.
+  run("CREATE TRIGGER NO_UPD BEFORE UPDATE ON SMS BEGIN SELECT RAISE(ABORT, 'kilitli'); END");
+  EXPECT_FALSE(model.setData(model.index(0, mesaj), "olmaz"));
+  ASSERT_EQ(prompts.errors.size(), 1);
+  EXPECT_TRUE(prompts.errors[0].contains("kilitli"));
+  EXPECT_EQ(model.data(model.index(0, mesaj)).toString(), "beş");
+  EXPECT_EQ(tSMS().state(), Dataset::State::Browse);
+
+  tSMS().close();
+  EXPECT_EQ(model.rowCount(), 0);
+}
+
+}  // namespace
