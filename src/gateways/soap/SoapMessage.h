@@ -221,6 +221,8 @@ class SoapText final : public SoapField {
   const QString& value() const { return m_value; }
   QString typeName() const override { return QStringLiteral("string"); }
   void read(QXmlStreamReader& r) override;
+  // Written by the owner in place of child elements, when set.
+  void writeTextContent(QXmlStreamWriter& w) const;
   // Called by the owner with the element's character data.
   void appendText(QStringView text) {
     m_value += text;
