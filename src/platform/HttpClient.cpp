@@ -141,10 +141,12 @@ HttpResponse HttpClient::Impl::perform(const QString& url, const QByteArray& pay
   HttpResponse r;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &r.status);
   if (r.status >= 400) {
-    body.clear();
     const QString line = statusLine.isEmpty() ? QStringLiteral("HTTP %1").arg(r.status)
                                               : QString::fromLatin1(statusLine);
-    throw HttpError(HttpError::Kind::Status, line, r.status);
+    HttpError error(HttpError::Kind::Status, line, r.status);
+    error.setBody(std::move(body));
+    body = QByteArray();
+    throw error;
   }
   char* ct = nullptr;
   if (curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &ct) == CURLE_OK && ct)

@@ -16,10 +16,14 @@ class HttpError : public std::runtime_error {
   Kind kind() const { return m_kind; }
   long status() const { return m_status; }  // HTTP status for Kind::Status
   QString text() const { return QString::fromUtf8(what()); }
+  // For Kind::Status: the reply body (within the size limit). A SOAP fault arrives with 500.
+  const QByteArray& body() const { return m_body; }
+  void setBody(QByteArray body) { m_body = std::move(body); }
 
  private:
   Kind m_kind;
   long m_status;
+  QByteArray m_body;
 };
 
 struct HttpResponse {
