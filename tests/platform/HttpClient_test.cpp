@@ -128,7 +128,7 @@ TEST_F(HttpClientTest, readTimeout_failsQuicklyWithTimeout) {
   EXPECT_TRUE(e.text().contains("Timeout", Qt::CaseInsensitive)) << e.what();
 }
 
-TEST_F(HttpClientTest, errorStatus_raisesWithStatusLineAndNoBody) {
+TEST_F(HttpClientTest, errorStatus_raisesWithStatusLineAndBodyAside) {
   LocalServer server;
   server.setReply({500, "text/html", "<h1>secret stack trace</h1>"});
   HttpClient client;
@@ -136,6 +136,7 @@ TEST_F(HttpClientTest, errorStatus_raisesWithStatusLineAndNoBody) {
   EXPECT_EQ(e.kind(), HttpError::Kind::Status);
   EXPECT_EQ(e.status(), 500);
   EXPECT_EQ(e.text(), "HTTP/1.1 500 Internal Server Error");
+  EXPECT_EQ(e.body(), "<h1>secret stack trace</h1>");
 }
 
 TEST_F(HttpClientTest, oversizedReply_failsWithTooLarge) {
@@ -148,6 +149,21 @@ TEST_F(HttpClientTest, oversizedReply_failsWithTooLarge) {
 
   client.setMaxResponseBytes(5000);
   EXPECT_EQ(client.post(server.url(), "x", "text/xml").body.size(), 5000);
+}
+
+TEST_F(HttpClientTest, oversizedChunkedReply_isCutAtTheLimit) {
+  // No Content-Length: the limit is found while the reply streams in.
+  LocalServer server;
+  ScriptedReply big(200, "text/xml", std::string(200000, 'a'));
+  big.chunked = true;
+  server.setReply(big);
+  HttpClient client;
+  client.setMaxResponseBytes(10000);
+  const HttpError e = expectHttpError([&] { client.post(server.url(), "x", "text/xml"); });
+  EXPECT_EQ(e.kind(), HttpError::Kind::TooLarge) << e.what();
+
+  client.setMaxResponseBytes(0);
+  EXPECT_EQ(client.post(server.url(), "x", "text/xml").body.size(), 200000);
 }
 
 TEST_F(HttpClientTest, https_trustedOnlyThroughTheGivenCa) {

@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <QDir>
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -80,7 +81,19 @@ struct LocalServer::Impl {
     res.status = reply.status;
     for (const auto& [k, v] : reply.headers)
       res.set_header(k, v);
-    res.set_content(reply.body, reply.contentType);
+    if (reply.chunked) {
+      auto body = std::make_shared<std::string>(reply.body);
+      res.set_chunked_content_provider(
+          reply.contentType, [body](size_t offset, httplib::DataSink& sink) {
+            if (offset < body->size())
+              sink.write(body->data() + offset, std::min<size_t>(1024, body->size() - offset));
+            else
+              sink.done();
+            return true;
+          });
+    } else {
+      res.set_content(reply.body, reply.contentType);
+    }
   }
 };
 

@@ -41,6 +41,7 @@ struct ScriptedReply {
   std::string body;
   std::vector<std::pair<std::string, std::string>> headers;  // e.g. {"Set-Cookie", "a=1"}
   int delayMs = 0;  // wait before answering; cut short when the server stops
+  bool chunked = false;  // send the body in chunks, without a Content-Length
 };
 
 class LocalServer {
