@@ -114,9 +114,23 @@ void Dataset::open() {
 
   std::vector<QVariant> cells;
   int rows = 0;
+  // A text equal to the one above it shares that one's storage: queue columns such as the
+  // source table, message type or user repeat row after row.
+  std::vector<QVariant> above(static_cast<size_t>(cols));
+  const auto sameText = [](const QVariant& a, const QVariant& b) {
+    return a.typeId() == QMetaType::QString && b.typeId() == QMetaType::QString &&
+           *static_cast<const QString*>(a.constData()) == *static_cast<const QString*>(b.constData());
+  };
   while (q.next()) {
-    for (int i = 0; i < cols; ++i)
-      cells.push_back(q.value(i));
+    for (int i = 0; i < cols; ++i) {
+      QVariant v = q.value(i);
+      if (sameText(v, above[size_t(i)])) {
+        cells.push_back(above[size_t(i)]);
+      } else {
+        above[size_t(i)] = v;
+        cells.push_back(std::move(v));
+      }
+    }
     ++rows;
   }
   if (q.lastError().isValid())
