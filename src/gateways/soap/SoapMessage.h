@@ -99,7 +99,7 @@ class SoapField {
 
 class SoapMessage {
  public:
-  explicit SoapMessage(QStringView typeName) : m_typeName(typeName) {}
+  explicit SoapMessage(QStringView typeName) : m_typeName(typeName) { m_fields.reserve(8); }
   virtual ~SoapMessage() = default;
   SoapMessage(const SoapMessage&) = delete;
   SoapMessage& operator=(const SoapMessage&) = delete;

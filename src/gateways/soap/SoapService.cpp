@@ -178,15 +178,13 @@ QByteArray buildEnvelope(const SoapServiceInfo& svc, const OperationInfo& op,
                          .arg(op.name)
                          .arg(args.size())
                          .arg(svc.literalParameters ? 1 : op.params.size()));
-  QByteArray out;
+  // Written as UTF-16 and encoded once: cheaper than encoding every write.
+  QString out;
   out.reserve(1024);
+  out += QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>");
   QXmlStreamWriter w(&out);
   const QString env = envelopeNs(svc.version);
-  w.writeStartDocument();
   w.writeNamespace(env, QStringLiteral("soap"));
-  w.writeNamespace(QStringLiteral("http://www.w3.org/2001/XMLSchema-instance"),
-                   QStringLiteral("xsi"));
-  w.writeNamespace(QStringLiteral("http://www.w3.org/2001/XMLSchema"), QStringLiteral("xsd"));
   w.writeStartElement(env, QStringLiteral("Envelope"));
   w.writeStartElement(env, QStringLiteral("Body"));
   w.writeStartElement(op.wireName);
@@ -199,7 +197,7 @@ QByteArray buildEnvelope(const SoapServiceInfo& svc, const OperationInfo& op,
     for (size_t i = 0; i < args.size(); ++i) writeArg(w, op.params[i], args[i]);
   }
   w.writeEndDocument();
-  return out;
+  return out.toUtf8();
 }
 
 bool readReply(const QByteArray& body, const SoapServiceInfo& svc, const OperationInfo& op,
