@@ -182,6 +182,9 @@ ConnectionSpec mapConnectionString(const QString& text, const QStringList& odbcD
       throw EDatabaseError(QStringLiteral("MSDASQL bağlantısında Data Source (DSN) yok"));
     if (!dsn.isEmpty())
       odbc << QStringLiteral("DSN=") + odbcValue(dsn);
+    const QString database = valueOf(parts, {"Initial Catalog"});
+    if (!database.isEmpty())
+      odbc << QStringLiteral("Database=") + odbcValue(database);
     if (hasExtended && !extended.isEmpty())
       odbc << extended;
   } else if (prov.startsWith(QLatin1String("SQLOLEDB")) ||

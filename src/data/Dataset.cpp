@@ -153,8 +153,9 @@ void Dataset::open() {
         }
     }
   } else {
+    // ntext and nvarchar(max) report 0 or about 2^30: unlimited.
     for (int& l : lengths)
-      if (l <= 0 || l >= (1 << 30))
+      if (l <= 0 || l > 8000)
         l = -1;
   }
 

@@ -32,7 +32,9 @@ class Dataset : public QObject {
   std::function<void()> beforeOpen;
   std::function<void()> afterOpen;
 
-  void open();   // raises EDatabaseError; stays closed on failure
+  // Reads every row. Raises EDatabaseError and stays closed on failure; an open dataset is
+  // left as it is (close first to read again).
+  void open();
   void close();  // drops rows (and any pending edit)
   bool active() const;
   State state() const;

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlError>
+#include <QScopeGuard>
 #include <QSqlQuery>
 
 #include "data/ConnectionString.h"
@@ -16,6 +17,11 @@ struct TFDM::Impl {
   QString connName;
   QSqlDatabase db;
   SqlDialect::Kind kind = SqlDialect::Kind::SqlServer;
+  int attempts = 0;
+  // While DataModuleCreate runs, a failed connect is not tried again: an unreachable server
+  // would otherwise cost one login time-out per statement before the window opens.
+  bool settingUp = false;
+  QString setUpFailure;
 };
 
 namespace {
@@ -60,6 +66,21 @@ bool TFDM::connected() const { return d->db.isValid() && d->db.isOpen(); }
 QSqlDatabase TFDM::DB() {
   if (connected())
     return d->db;
+  if (d->settingUp && !d->setUpFailure.isNull())
+    throw EDatabaseError(d->setUpFailure);
+  try {
+    return connect();
+  } catch (const EDatabaseError& e) {
+    if (d->settingUp)
+      d->setUpFailure = e.message();
+    throw;
+  }
+}
+
+int TFDM::connectAttempts() const { return d->attempts; }
+
+QSqlDatabase TFDM::connect() {
+  ++d->attempts;
   DBBeforeConnect();
   const ConnectionSpec spec = mapConnectionString(CurrentConnectionString, installedOdbcDrivers(),
                                                   AppPaths::executableDir());
@@ -165,6 +186,9 @@ bool sqliteObjectExists(const QSqlDatabase& db, const QString& name) {
 }  // namespace
 
 void TFDM::DataModuleCreate() {
+  d->settingUp = true;
+  d->setUpFailure = QString();
+  const auto done = qScopeGuard([this] { d->settingUp = false; });
   SettingsPath = settingsFilePath();
   const QString& f = SettingsPath;
   SMSTable = ReadIniValue(f, ini::SmsTableName);

@@ -28,6 +28,8 @@ class TFDM : public QObject {
   // cause: unknown provider, driver missing, server unreachable; never the password).
   QSqlDatabase DB();
   bool connected() const;
+  // Connection attempts so far (each reads the connection string anew).
+  int connectAttempts() const;
   SqlDialect::Kind dialect();
 
   // A text command on DB, result discarded. Raises EDatabaseError.
@@ -59,6 +61,7 @@ class TFDM : public QObject {
   QString CurrentConnectionString;
 
  private:
+  QSqlDatabase connect();
   struct Impl;
   std::unique_ptr<Impl> d;
 };

@@ -35,6 +35,8 @@ INSTANTIATE_TEST_SUITE_P(
              "QODBC", "DSN=SMSDB"},
         Case{"Provider=MSDASQL.1;Password=gizli;User ID=sa;Data Source=OTEL", {}, "QODBC",
              "DSN=OTEL;UID=sa;PWD=gizli"},
+        Case{"Provider=MSDASQL.1;Data Source=OTEL;Initial Catalog=OTEL2024", {}, "QODBC",
+             "DSN=OTEL;Database=OTEL2024"},
         Case{"Provider=MSDASQL.1;Data Source=OTEL;User ID=sa;Password=a;b}c", {}, "QODBC",
              "DSN=OTEL;UID=sa;PWD=a"},
         Case{"Provider=MSDASQL.1;Data Source=OTEL;User ID=sa;Password=\"a;b}c\"", {}, "QODBC",

@@ -175,6 +175,11 @@ TEST_F(Schema, missingOdbcDataSourceFailsFastWithoutPassword) {
   }
   EXPECT_LT(t.elapsed(), 20000);
   EXPECT_EQ(setting(ini::TablolarYaratildi), "1");
+  EXPECT_EQ(dm->connectAttempts(), 1);  // the set-up does not knock again per statement
+  // Later uses try again, reading the connection string anew.
+  useConnection("Provider=SQLite;Data Source=test.db");
+  EXPECT_NO_THROW(dm->exec("SELECT 1"));
+  EXPECT_EQ(dm->connectAttempts(), 2);
 }
 
 // Flight reminders: today's flights up to two hours ahead, "00:00" for a missing time, a
