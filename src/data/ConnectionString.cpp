@@ -141,6 +141,16 @@ ConnectionSpec mapConnectionString(const QString& text, const QStringList& odbcD
   const auto parts = parseConnectionString(text);
   ConnectionSpec spec;
   spec.password = valueOf(parts, {"Password", "PWD"});
+  bool hasExtended = false;
+  const QString extended = valueOf(parts, {"Extended Properties"}, &hasExtended);
+  // Credentials inside Extended Properties stay there; the password is only noted for scrubbing.
+  const bool ownPassword = !spec.password.isEmpty();
+  if (!ownPassword && hasExtended)
+    spec.password = valueOf(parseConnectionString(extended), {"PWD", "Password"});
+  // OLE DB's "Connect Timeout" (seconds) becomes the ODBC login time-out; 15 otherwise.
+  const int timeout = valueOf(parts, {"Connect Timeout", "Connection Timeout"}).toInt();
+  const QString loginTimeout =
+      timeout > 0 ? QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(timeout) : kLoginTimeout;
 
   bool hasProvider = false;
   const QString provider = valueOf(parts, {"Provider"}, &hasProvider);
@@ -176,8 +186,6 @@ ConnectionSpec mapConnectionString(const QString& text, const QStringList& odbcD
   const QString uid = valueOf(parts, {"User ID", "UID"});
   if (prov.startsWith(QLatin1String("MSDASQL"))) {
     const QString dsn = valueOf(parts, {"Data Source", "DSN"});
-    bool hasExtended = false;
-    const QString extended = valueOf(parts, {"Extended Properties"}, &hasExtended);
     if (dsn.isEmpty() && !hasExtended)
       throw EDatabaseError(QStringLiteral("MSDASQL bağlantısında Data Source (DSN) yok"));
     if (!dsn.isEmpty())
@@ -218,7 +226,7 @@ ConnectionSpec mapConnectionString(const QString& text, const QStringList& odbcD
       odbc << QStringLiteral("Trusted_Connection=yes");
       spec.driver = QStringLiteral("QODBC");
       spec.databaseName = odbc.join(QLatin1Char(';'));
-      spec.options = kLoginTimeout;
+      spec.options = loginTimeout;
       return spec;
     }
   } else {
@@ -226,10 +234,10 @@ ConnectionSpec mapConnectionString(const QString& text, const QStringList& odbcD
   }
   if (!uid.isEmpty())
     odbc << QStringLiteral("UID=") + odbcValue(uid);
-  if (!spec.password.isEmpty())
+  if (ownPassword)
     odbc << QStringLiteral("PWD=") + odbcValue(spec.password);
   spec.driver = QStringLiteral("QODBC");
   spec.databaseName = odbc.join(QLatin1Char(';'));
-  spec.options = kLoginTimeout;
+  spec.options = loginTimeout;
   return spec;
 }

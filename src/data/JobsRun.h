@@ -13,5 +13,6 @@ class TFDM;
 // The cursor is then left where the editor has it.
 //
 // Each text goes to the driver as one command. SQL Server runs a multi-statement batch;
-// SQLite's driver runs only the first statement of such a text.
+// SQLite's driver refuses one ("Unable to execute multiple statements at a time") and runs
+// none of it.
 void SQLCheck(TFDM& dm);

@@ -92,6 +92,17 @@ INSTANTIATE_TEST_SUITE_P(
         Bad{"Provider=SQLite", {}, "Data Source"},
         Bad{"Provider=MSDASQL.1;Password=S3cret", {}, "Data Source"}));
 
+TEST(ConnectionStringParts, connectTimeoutAndExtendedProperties) {
+  const ConnectionSpec a = mapConnectionString(
+      "Provider=SQLOLEDB.1;Data Source=SRV;Connect Timeout=5", kFreeTds, "/x");
+  EXPECT_EQ(a.options.toStdString(), "SQL_ATTR_LOGIN_TIMEOUT=5");
+  const ConnectionSpec b = mapConnectionString(
+      "Provider=MSDASQL.1;Extended Properties=\"DSN=OTEL;UID=sa;PWD=pw\"", {}, "/x");
+  EXPECT_EQ(b.databaseName.toStdString(), "DSN=OTEL;UID=sa;PWD=pw");
+  EXPECT_EQ(b.password.toStdString(), "pw");
+  EXPECT_EQ(b.options.toStdString(), "SQL_ATTR_LOGIN_TIMEOUT=15");
+}
+
 TEST(ConnectionStringParts, bracesValuesThatOdbcWouldSplit) {
   EXPECT_EQ(odbcValue(QStringLiteral("plain")), QStringLiteral("plain"));
   EXPECT_EQ(odbcValue(QStringLiteral("a;b")), QStringLiteral("{a;b}"));

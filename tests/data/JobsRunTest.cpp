@@ -72,6 +72,18 @@ TEST_F(Jobs, emptyOrInvalidJobTextFails) {
   EXPECT_TRUE(runLog().isEmpty());
 }
 
+TEST_F(Jobs, manyStatementsInOneTextFailWithoutRunningAny) {
+  addJob("a", 1,
+         "INSERT INTO RUNLOG (V) VALUES ('1'); INSERT INTO RUNLOG (V) VALUES ('2')");
+  try {
+    SQLCheck(*dm);
+    FAIL() << "no error";
+  } catch (const EDatabaseError& e) {
+    EXPECT_EQ(e.message(), "Unable to execute multiple statements at a time");
+  }
+  EXPECT_TRUE(runLog().isEmpty());
+}
+
 TEST_F(Jobs, listIsLoadedOnceAndEditsThroughItAreSeen) {
   addJob("a", 1);
   SQLCheck(*dm);
