@@ -1,0 +1,487 @@
+#include "ui/TFMain.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDate>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QProgressBar>
+#include <QScreen>
+#include <QSessionManager>
+#include <QSignalBlocker>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTabBar>
+#include <QThread>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <climits>
+
+#include "data/DatasetModel.h"
+#include "data/EException.h"
+#include "data/TFDM.h"
+#include "data/Utils.h"
+#include "platform/Clock.h"
+#include "platform/HotKey.h"
+#include "platform/Prompts.h"
+#include "sending/TSender.h"
+#include "settings/Settings.h"
+#include "ui/Boxes.h"
+#include "ui/ConnectionDialog.h"
+#include "ui/Guard.h"
+#include "ui/QueueGrid.h"
+#include "ui/Ribbon.h"
+#include "ui/TFSMSGOREV.h"
+#include "ui/TFSifreSor.h"
+
+namespace {
+constexpr int kTabTanimlar = 1;
+
+// A progress bar that shows its text in both modes (Qt drops the text of a busy bar).
+class TextProgressBar final : public QProgressBar {
+ public:
+  using QProgressBar::QProgressBar;
+  QString caption;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    QProgressBar::paintEvent(e);
+    QPainter p(this);
+    p.setPen(palette().color(QPalette::WindowText));
+    p.drawText(rect(), Qt::AlignCenter, caption);
+  }
+};
+
+QLabel* panel(QStatusBar* bar, int width, const QString& text) {
+  auto* l = new QLabel(text, bar);
+  l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  l->setMaximumWidth(width);
+  bar->addWidget(l, width);
+  return l;
+}
+
+QString iniFile(TFDM& dm) { return dm.SettingsPath.isEmpty() ? settingsFilePath() : dm.SettingsPath; }
+}  // namespace
+
+TFMain::TFMain(TFDM& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm) {
+  setObjectName(QStringLiteral("FMain"));
+  setWindowTitle(QStringLiteral("Ulakhan"));
+  setFont(QFont(QStringLiteral("Arial")));
+  resize(925, 565);
+
+  m_sender = std::make_unique<TSender>(dm, *this);
+
+  auto* central = new QWidget(this);
+  auto* v = new QVBoxLayout(central);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(0);
+  NarvistaRibbon = new Ribbon(central);
+  v->addWidget(NarvistaRibbon);
+  cxSplitter1 = new SplitterBar(NarvistaRibbon, central);
+  v->addWidget(cxSplitter1);
+  TabDurum = new QTabBar(central);
+  TabDurum->setObjectName(QStringLiteral("TabDurum"));
+  TabDurum->setExpanding(false);
+  TabDurum->setStyleSheet(QStringLiteral("QTabBar::tab { width: 200px; }"));
+  TabDurum->addTab(QStringLiteral("Gönderilecekler"));
+  TabDurum->addTab(QStringLiteral("Gönderilmişler"));
+  v->addWidget(TabDurum);
+  dbg = new QueueGrid(central);
+  v->addWidget(dbg, 1);
+  setCentralWidget(central);
+
+  RStatusBar = new QStatusBar(this);
+  RStatusBar->setObjectName(QStringLiteral("RStatusBar"));
+  RStatusBar->setFont(QFont(QStringLiteral("Tahoma")));
+  RStatusBar->setSizeGripEnabled(false);
+  statusPanel0 = panel(RStatusBar, 400, QStringLiteral("Mesaj"));
+  auto* bar = new TextProgressBar(RStatusBar);
+  progBar = bar;
+  progBar->setObjectName(QStringLiteral("progBar"));
+  progBar->setTextVisible(false);
+  progBar->setRange(0, 100);
+  progBar->setValue(0);
+  QPalette pp = progBar->palette();
+  pp.setColor(QPalette::Highlight, QColor(40, 211, 0));
+  progBar->setPalette(pp);
+  progBar->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  progBar->setMaximumWidth(400);
+  RStatusBar->addWidget(progBar, 400);
+  statusPanel2 = panel(RStatusBar, 500, QString());
+  setStatusBar(RStatusBar);
+
+  buildRibbon();
+
+  // The list: columns from the first open, the current row following the send loop.
+  m_model = new DatasetModel(&dm.tSMS, this);
+  dbg->setSourceModel(m_model);
+  dbg->deleteRow = [this](int row) {
+    m_dm.tSMS.setRecNo(row);
+    m_dm.tSMS.remove();
+  };
+  dbg->insertRow = [this] { m_dm.tSMS.append(); };
+  connect(&dm.tSMS, &Dataset::currentChanged, dbg, &QueueGrid::showSourceRow);
+  dm.selectedTab = [this] { return TabDurum->currentIndex(); };
+
+  connect(TabDurum, &QTabBar::currentChanged, this, [this](int index) {
+    if (index == m_shownTab) return;
+    bool allowed = false;
+    guarded([&] { allowed = TabDurumChange(index); });
+    if (!allowed && TabDurum->currentIndex() != m_shownTab) {
+      QSignalBlocker block(TabDurum);
+      TabDurum->setCurrentIndex(m_shownTab);
+    }
+  });
+  NarvistaRibbon->tabChanging = [this](int index) {
+    bool allow = true;
+    NarvistaRibbonTabChanging(NarvistaRibbon, index, allow);
+    return allow;
+  };
+
+  connect(&m_sender->TimerSMS, &QTimer::timeout, this, [this] {
+    // A period of 0 never fires: a zero-interval Qt timer would fire without pause.
+    if (m_sender->TimerSMS.interval() == 0) {
+      m_sender->TimerSMS.stop();
+      return;
+    }
+    guarded([this] { m_sender->TimerSMSTimer(); });
+  });
+  connect(qApp, &QGuiApplication::commitDataRequest, this, &TFMain::commitData);
+
+  Skin.setSkinName(QStringLiteral("Caramel"));
+  NarvistaRibbon->setColorSchemeName(QStringLiteral("Blue"));
+  initialize();
+}
+
+TFMain::~TFMain() {
+  m_dm.selectedTab = nullptr;
+  // The sender's timer must not tick into a half-destroyed window.
+  m_sender->TimerSMS.stop();
+}
+
+QAction* TFMain::command(const QString& name, const QString& caption, const QString& hint,
+                         const QKeySequence& key, std::function<void()> run, bool checkable) {
+  auto* a = new QAction(caption, this);
+  a->setObjectName(name);
+  a->setToolTip(hint);
+  a->setStatusTip(hint);
+  a->setCheckable(checkable);
+  if (!key.isEmpty()) a->setShortcut(key);
+  if (run) connect(a, &QAction::triggered, this, [run = std::move(run)] { guarded(run); });
+  // Keys work whichever ribbon tab shows.
+  addAction(a);
+  return a;
+}
+
+void TFMain::buildRibbon() {
+  QStyle* st = style();
+  Ribbon* r = NarvistaRibbon;
+  const int islemler = r->addTab(QStringLiteral("İşlemler"), QStringLiteral("RTabIslemler"));
+  const int tanimlar = r->addTab(QStringLiteral("Tanımlamalar"), QStringLiteral("RTabTanimlar"));
+  const int yardim = r->addTab(QStringLiteral("Yardım"), QStringLiteral("RTabYardim"));
+
+  RibbonGroup* sms = r->addGroup(islemler, QStringLiteral("SMS  İşlemleri"), QStringLiteral("grpSMS"));
+  LBTemizle = command(QStringLiteral("LBTemizle"), QStringLiteral("Listeyi Göster"),
+                      QStringLiteral("Listeyi Göster"), QKeySequence(Qt::Key_F5), [this] { LBTemizleClick(); });
+  LBTemizle->setIcon(st->standardIcon(QStyle::SP_BrowserReload));
+  sms->addLargeButton(LBTemizle);
+  sbYeni = command(QStringLiteral("sbYeni"), QStringLiteral("&Yeni"), QStringLiteral("F2 : Gönder"),
+                   QKeySequence(Qt::Key_F2), [this] { m_sender->sbYeniClick(); });
+  sbYeni->setIcon(st->standardIcon(QStyle::SP_FileIcon));
+  sms->addLargeButton(sbYeni);
+  SBKaydet = command(QStringLiteral("SBKaydet"), QStringLiteral("Kaydet"), QStringLiteral("Kaydet"),
+                     QKeySequence(Qt::CTRL | Qt::Key_F2), [this] { m_dm.SBKaydetClick(); });
+  SBKaydet->setIcon(st->standardIcon(QStyle::SP_DialogSaveButton));
+  sms->addLargeButton(SBKaydet);
+  // Hidden items: F3 still runs one scan; F4 has no action.
+  LBAktar = command(QStringLiteral("LBAktar"), QStringLiteral("Gönder"), QStringLiteral("F3 Aktar"),
+                    QKeySequence(Qt::Key_F3), [this] { m_sender->LBAktarClick(); });
+  sms->addLargeButton(LBAktar)->hide();
+  SBAra = command(QStringLiteral("SBAra"), QStringLiteral("Yazdır"), QStringLiteral("F4 Yazdır"),
+                  QKeySequence(Qt::Key_F4), nullptr);
+  sms->addLargeButton(SBAra)->hide();
+
+  RibbonGroup* filtre = r->addGroup(islemler, QStringLiteral("Filtre"), QStringLiteral("grpFiltre"));
+  btnTarama = command(QStringLiteral("btnTarama"), QStringLiteral("Gönderimi Başlat"),
+                      QStringLiteral("Gönderimi Başlat"), {}, [this] { m_sender->btnTaramaClick(); }, true);
+  btnTarama->setIcon(st->standardIcon(QStyle::SP_MediaPlay));
+  filtre->addLargeButton(btnTarama, 100);
+  LBLSure = new QLabel(QStringLiteral("Süre : 30 sn"));
+  LBLSure->setObjectName(QStringLiteral("LBLSure"));
+  LBLSure->setToolTip(QStringLiteral("Süre : 30 sn"));
+  filtre->addSmallWidget(LBLSure);
+  dxBarButton2 = command(QStringLiteral("dxBarButton2"), QStringLiteral("SMS Durum Kontrol"),
+                         QStringLiteral("SMS Durum Kontrol"), {}, [this] { m_sender->SMSDurumKontrol(); });
+  dxBarButton2->setIcon(st->standardIcon(QStyle::SP_FileDialogDetailedView));
+  filtre->addSmallButton(dxBarButton2);
+
+  RibbonGroup* program = r->addGroup(islemler, QStringLiteral("Program"), QStringLiteral("grpProgram"));
+  LBKapat = command(QStringLiteral("LBKapat"), QStringLiteral("Kapat"), QStringLiteral("Programı Kapatır"),
+                    QKeySequence(Qt::Key_F11), [this] { LBKapatClick(); });
+  LBKapat->setIcon(st->standardIcon(QStyle::SP_DialogCloseButton));
+  program->addLargeButton(LBKapat);
+
+  RibbonGroup* tanim = r->addGroup(tanimlar, QStringLiteral("Tanımlar"), QStringLiteral("grpTanimlar"));
+  SBAyar = command(QStringLiteral("SBAyar"), QStringLiteral("Genel Ayarlar"), QStringLiteral("Genel Ayarlar"),
+                   {}, [this] { SBAyarClick(); });
+  SBAyar->setIcon(st->standardIcon(QStyle::SP_FileDialogContentsView));
+  tanim->addLargeButton(SBAyar);
+  sbOtelBaglanti = command(QStringLiteral("sbOtelBaglanti"), QStringLiteral("DB Bağlantısı"),
+                           QStringLiteral("Otel Bağlantı Tanımı"), {}, [this] { sbOtelBaglantiClick(); });
+  sbOtelBaglanti->setIcon(st->standardIcon(QStyle::SP_DriveNetIcon));
+  tanim->addLargeButton(sbOtelBaglanti);
+  sbGorevler = command(QStringLiteral("sbGorevler"), QStringLiteral("Otomatik Gorevler"),
+                       QStringLiteral("Otomatik Gorevler"), {}, [this] { sbGorevlerClick(); });
+  sbGorevler->setIcon(st->standardIcon(QStyle::SP_FileDialogListView));
+  tanim->addLargeButton(sbGorevler);
+  btnStdAktif = command(QStringLiteral("btnStdAktif"), QStringLiteral("Açılışta tarama aktif başlasın"),
+                        QStringLiteral("Açılışta tarama aktif başlasın"), {}, [this] { btnStdAktifClick(); }, true);
+  tanim->addSmallButton(btnStdAktif);
+  btnfilitre = command(QStringLiteral("btnfilitre"), QStringLiteral("Listede Filitreleme Aktif"),
+                       QStringLiteral("Listede Filitreleme Aktif"), {}, [this] { btnfilitreClick(); }, true);
+  tanim->addSmallButton(btnfilitre);
+  btnYetkiSifre = command(QStringLiteral("btnYetkiSifre"), QStringLiteral("Yetki Şifresi"),
+                          QStringLiteral("Yetki Şifresi"), {}, [this] { btnYetkiSifreClick(); });
+  tanim->addSmallButton(btnYetkiSifre);
+
+  RibbonGroup* gorunum = r->addGroup(tanimlar, QStringLiteral("Görünüm"), QStringLiteral("grpGorunum"));
+  auto* temaRow = new QWidget;
+  auto* h = new QHBoxLayout(temaRow);
+  h->setContentsMargins(0, 0, 0, 0);
+  h->addWidget(new QLabel(QStringLiteral("Tema"), temaRow));
+  mnuSkins = new QComboBox(temaRow);
+  mnuSkins->setObjectName(QStringLiteral("mnuSkins"));
+  mnuSkins->setEditable(true);
+  mnuSkins->setInsertPolicy(QComboBox::NoInsert);
+  mnuSkins->setFixedWidth(130);
+  mnuSkins->setToolTip(QStringLiteral("Tema"));
+  h->addWidget(mnuSkins);
+  gorunum->addSmallWidget(temaRow);
+  connect(mnuSkins, &QComboBox::textActivated, this, [this] { guarded([this] { mnuSkinsChange(); }); });
+  gorunum->addStretch();
+  cbTema = command(QStringLiteral("cbTema"), QStringLiteral("Her Gün Yeni Bir Tema"),
+                   QStringLiteral("Her Gün Yeni Bir Tema"), {}, [this] { cbTemaClick(); }, true);
+  cbTema->setChecked(true);
+  gorunum->addSmallButton(cbTema);
+
+  r->addGroup(yardim, QStringLiteral("Yardım"), QStringLiteral("grpYardim"))->hide();
+}
+
+// ---- start-up and shutdown ----
+
+void TFMain::initialize() {
+  NarvistaRibbon->setCurrentIndex(0);
+  m_hotKey = std::make_unique<HotKey>([this] { guarded([this] { hotKeyPressed(); }); });
+  hotkey_id = m_hotKey->hotkeyId();
+  guarded([this] { applyStoredAppearance(); });
+}
+
+void TFMain::applyStoredAppearance() {
+  const QString file = iniFile(m_dm);
+  const QStringList names = Skins::names();
+  {
+    QSignalBlocker block(mnuSkins);
+    mnuSkins->clear();
+    mnuSkins->addItems(names);
+  }
+  if (ReadIniValue(file, ini::HergunFarkliTema) != QLatin1String("1")) {
+    Skin.setSkinName(ReadIniValue(file, ini::Tema, Skin.skinName()));
+  } else {
+    cbTema->setChecked(true);
+    const qint64 days = QDate(1899, 12, 30).daysTo(Clock::now().date());
+    Skin.setSkinName(names.at(static_cast<int>(((days % names.size()) + names.size()) % names.size())));
+  }
+  NarvistaRibbon->setColorSchemeName(Skin.skinName());
+  QSignalBlocker block(mnuSkins);
+  mnuSkins->setCurrentIndex(mnuSkins->findText(Skin.skinName()));
+}
+
+void TFMain::showEvent(QShowEvent* e) {
+  QMainWindow::showEvent(e);
+  if (m_firstShown) return;
+  m_firstShown = true;
+  if (QScreen* s = screen()) {
+    QRect frame = frameGeometry();
+    frame.moveCenter(s->availableGeometry().center());
+    move(frame.topLeft());
+  }
+  guarded([this] { FormShow(); });
+}
+
+void TFMain::FormShow() {
+  const QString file = iniFile(m_dm);
+  const QString text = ReadIniValue(file, ini::KontrolAraligi);
+  bool ok = false;
+  const int seconds = text.toInt(&ok);
+  // A negative period is refused like a non-number: the timer cannot run backwards.
+  if (!ok || seconds < 0 || seconds > INT_MAX / 1000)
+    RaiseError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+  m_sender->TimerSMS.setInterval(seconds * 1000);
+  LBLSure->setText(QStringLiteral("Süre : ") + text + QStringLiteral(" sn."));
+  const bool autoStart = ReadIniValue(file, ini::TaramaOtomatikAktif) == QLatin1String("1");
+  btnStdAktif->setChecked(autoStart);
+  btnTarama->setChecked(autoStart);
+  m_sender->btnTaramaClick();
+}
+
+bool TFMain::FormCloseQuery() {
+  return prompts::current().askYesNo(QStringLiteral("Program kapatılacak ; Emin misiniz ?"));
+}
+
+void TFMain::closeEvent(QCloseEvent* e) {
+  bool ok = m_closeConfirmed;
+  if (!ok) guarded([&] { ok = FormCloseQuery(); });
+  if (!ok) {
+    e->ignore();
+    return;
+  }
+  m_closeConfirmed = true;
+  if (m_hotKey) m_hotKey->unregisterKey();
+  m_sender->TimerSMS.stop();
+  e->accept();
+  QCoreApplication::quit();
+}
+
+void TFMain::commitData(QSessionManager& manager) {
+  if (m_closeConfirmed) return;
+  if (!manager.allowsInteraction()) return;
+  bool ok = false;
+  guarded([&] { ok = FormCloseQuery(); });
+  manager.release();
+  if (!ok) {
+    manager.cancel();
+    return;
+  }
+  m_closeConfirmed = true;
+  if (m_hotKey) m_hotKey->unregisterKey();
+}
+
+void TFMain::LBKapatClick() { close(); }
+
+void TFMain::hotKeyPressed() {
+  if (isMinimized()) showNormal();
+  raise();
+  activateWindow();
+}
+
+// ---- Operator ----
+
+bool TFMain::taramaDown() const { return btnTarama->isChecked(); }
+void TFMain::setTaramaDown(bool down) { btnTarama->setChecked(down); }
+void TFMain::setTaramaCaption(const QString& caption) { btnTarama->setText(caption); }
+void TFMain::setStatusText(const QString& text) { statusPanel0->setText(text); }
+QString TFMain::statusText() const { return statusPanel0->text(); }
+
+void TFMain::setProgress(bool marquee, const QString& text) {
+  auto* bar = static_cast<TextProgressBar*>(progBar);
+  bar->caption = text;
+  if (marquee) {
+    bar->setRange(0, 0);
+  } else {
+    bar->setRange(0, 100);
+    bar->setValue(100);
+  }
+  bar->update();
+}
+QString TFMain::progressText() const { return static_cast<TextProgressBar*>(progBar)->caption; }
+bool TFMain::progressMarquee() const { return progBar->minimum() == 0 && progBar->maximum() == 0; }
+
+void TFMain::showMessage(const QString& text) { Boxes::message(this, text); }
+void TFMain::repaint() { QMainWindow::repaint(); }
+void TFMain::processEvents() { QCoreApplication::processEvents(); }
+void TFMain::pause(int ms) {
+  if (ms > 0) QThread::msleep(static_cast<unsigned long>(ms));
+}
+
+// ---- list ----
+
+bool TFMain::TabDurumChange(int newIndex) {
+  if (taramaDown()) {
+    setStatusText(QStringLiteral("Önce Taramayı Durdurunuz !"));
+    repaint();
+    return false;
+  }
+  setStatusText(newIndex == 1 ? QStringLiteral("Arşiv Açılıyor ...")
+                              : QStringLiteral("Yeni Eklenen SMS Listesi Açıldı ..."));
+  repaint();
+  m_shownTab = newIndex;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  struct Restore {
+    ~Restore() { QApplication::restoreOverrideCursor(); }
+  } restore;
+  m_dm.tSMS.close();
+  m_dm.tSMS.open();
+  return true;
+}
+
+void TFMain::LBTemizleClick() {
+  m_dm.tSMS.close();
+  m_dm.tSMS.open();
+}
+
+void TFMain::btnfilitreClick() { dbg->filterHeader()->setFiltersVisible(btnfilitre->isChecked()); }
+
+// ---- definitions ----
+
+void TFMain::NarvistaRibbonTabChanging(Ribbon*, int newTab, bool& Allow) {
+  if (newTab != kTabTanimlar) return;
+  if (!Yetki::configured()) {
+    Allow = true;
+    return;
+  }
+  Allow = false;
+  {
+    TFSifreSor prompt(this);
+    if (Modal::exec(prompt) == QDialog::Accepted) Allow = Yetki::matches(prompt.EditSifre->text());
+    prompt.EditSifre->clear();
+  }
+  if (!Allow) RaiseError(QStringLiteral("Yetki Şifreniz Hatalı"));
+}
+
+void TFMain::btnStdAktifClick() {
+  WriteIniValue(iniFile(m_dm), ini::TaramaOtomatikAktif,
+                btnStdAktif->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void TFMain::mnuSkinsChange() {
+  Skin.setSkinName(mnuSkins->currentText());
+  NarvistaRibbon->setColorSchemeName(Skin.skinName());
+  WriteIniValue(iniFile(m_dm), ini::Tema, Skin.skinName());
+}
+
+void TFMain::cbTemaClick() {
+  WriteIniValue(iniFile(m_dm), ini::HergunFarkliTema,
+                cbTema->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void TFMain::SBAyarClick() { OpenInNotepad(iniFile(m_dm)); }
+
+void TFMain::sbOtelBaglantiClick() {
+  ConnectionDialog dialog(this);
+  Modal::exec(dialog);
+  // The text counts whichever button closed the dialog.
+  const QString text = dialog.connectionString();
+  if (!text.isEmpty()) WriteIniValue(iniFile(m_dm), ini::ConnectionStr, text);
+}
+
+void TFMain::sbGorevlerClick() {
+  TFSMSGOREV editor(m_dm, this);
+  Modal::exec(editor);
+}
+
+void TFMain::btnYetkiSifreClick() {
+  YetkiSifreDialog dialog(this);
+  if (Modal::exec(dialog) != QDialog::Accepted) return;
+  const QString first = dialog.EditYeni->text();
+  const bool same = first == dialog.EditTekrar->text();
+  dialog.EditYeni->clear();
+  dialog.EditTekrar->clear();
+  if (!same) RaiseError(QStringLiteral("Yazılan iki şifre aynı değil; yetki şifresi değişmedi"));
+  Yetki::setPassword(first);
+  showMessage(first.isEmpty() ? QStringLiteral("Yetki şifresi kaldırıldı.")
+                              : QStringLiteral("Yetki şifresi kaydedildi."));
+}

@@ -1,0 +1,103 @@
+#pragma once
+#include <QMainWindow>
+#include <memory>
+
+#include "sending/Operator.h"
+#include "ui/Skins.h"
+
+class DatasetModel;
+class HotKey;
+class QAction;
+class QComboBox;
+class QLabel;
+class QProgressBar;
+class QSessionManager;
+class QStatusBar;
+class QTabBar;
+class QueueGrid;
+class Ribbon;
+class SplitterBar;
+class TFDM;
+class TSender;
+
+// The main window: the ribbon, the message list with its two tabs, the status bar. It owns the
+// scan (TSender) and serves it as its Operator. Every command, tick and event handler runs
+// through the error guard. The data module must outlive it.
+class TFMain final : public QMainWindow, public Operator {
+  Q_OBJECT
+ public:
+  explicit TFMain(TFDM& dm, QWidget* parent = nullptr);
+  ~TFMain() override;
+
+  TSender& sender() { return *m_sender; }
+
+  // Operator
+  bool taramaDown() const override;
+  void setTaramaDown(bool down) override;
+  void setTaramaCaption(const QString& caption) override;
+  void setStatusText(const QString& text) override;
+  void setProgress(bool marquee, const QString& text) override;
+  void showMessage(const QString& text) override;
+  void repaint() override;
+  void processEvents() override;
+  void pause(int ms) override;
+
+  // Handlers under their given names.
+  void initialize();
+  void FormShow();
+  bool FormCloseQuery();
+  void NarvistaRibbonTabChanging(Ribbon* ribbon, int newTab, bool& Allow);
+  bool TabDurumChange(int newIndex);
+  void LBTemizleClick();
+  void btnfilitreClick();
+  void btnStdAktifClick();
+  void mnuSkinsChange();
+  void cbTemaClick();
+  void SBAyarClick();
+  void sbOtelBaglantiClick();
+  void sbGorevlerClick();
+  void LBKapatClick();
+  void btnYetkiSifreClick();
+  // Brings the window to the front (the Print Screen key).
+  void hotKeyPressed();
+
+  // Applies the stored appearance (skin names in the box, "Tema" or the skin of the day).
+  void applyStoredAppearance();
+
+  int hotkey_id = 0;
+  QString statusText() const;
+  QString progressText() const;
+  bool progressMarquee() const;
+
+  Ribbon* NarvistaRibbon;
+  SplitterBar* cxSplitter1;
+  QTabBar* TabDurum;
+  QueueGrid* dbg;
+  QStatusBar* RStatusBar;
+  QLabel* statusPanel0;
+  QProgressBar* progBar;
+  QLabel* statusPanel2;
+  QLabel* LBLSure;
+  QComboBox* mnuSkins;
+  QAction *LBTemizle, *sbYeni, *SBKaydet, *LBAktar, *SBAra, *btnTarama, *dxBarButton2, *LBKapat;
+  QAction *SBAyar, *sbOtelBaglanti, *sbGorevler, *btnStdAktif, *btnfilitre, *btnYetkiSifre, *cbTema;
+  SkinController Skin;
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+
+ private:
+  QAction* command(const QString& name, const QString& caption, const QString& hint,
+                   const QKeySequence& key, std::function<void()> run, bool checkable = false);
+  void buildRibbon();
+  void commitData(QSessionManager& manager);
+
+  TFDM& m_dm;
+  std::unique_ptr<TSender> m_sender;
+  std::unique_ptr<HotKey> m_hotKey;
+  DatasetModel* m_model = nullptr;
+  int m_shownTab = 0;
+  bool m_firstShown = false;
+  bool m_closeConfirmed = false;
+};
