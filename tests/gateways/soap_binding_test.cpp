@@ -108,7 +108,9 @@ TEST(SoapEncoding, scalarsWriteAndReadByTheWireRules) {
     bool ok = true;
     const bool v = soap::decodeBool(b.text, &ok);
     EXPECT_EQ(ok, b.ok) << QString::fromUtf16(b.text).toStdString();
-    if (ok) EXPECT_EQ(v, b.value);
+    if (ok) {
+      EXPECT_EQ(v, b.value);
+    }
   }
   bool ok = true;
   EXPECT_EQ(soap::decodeInt(u"-17", &ok), -17);
@@ -218,10 +220,6 @@ TEST(SoapMessageTest, readingSetsPresenceAndSkipsUnknownElements) {
 
 TEST_F(SoapTest, factoriesUseBuiltInEndpointOrTheGivenAddressAndTheServiceTimeOut) {
   soap::registerServices(dir.file(QStringLiteral("none.ini")));
-  struct Case {
-    QString endpoint;
-    int timeout;
-  };
   EXPECT_EQ(GetsmsserviceSoap()->proxy().endpoint(),
             "http://ws.figensoft.invalid/api_ws/smsservice.asmx");
   EXPECT_EQ(GetsmsserviceSoap()->proxy().receiveTimeoutMs(), 120000);

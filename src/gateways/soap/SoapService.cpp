@@ -47,7 +47,7 @@ Registry& registry() {
 
 void registerServices(const QString& settingsFile) {
   Registry& reg = registry();
-  reg.services.clear();
+  // Entries are replaced in place, so a description a live proxy points at stays valid.
   for (SoapServiceInfo info : {smsserviceInfo(), turkcellInfo(), fastApiInfo(),
                                messageServicesInfo(), reportServicesInfo(), service1Info()}) {
     const QString endpoint = ini::serviceOverride(settingsFile, info.name);
