@@ -54,6 +54,8 @@ TEST_F(Schema, firstRunOnEmptyDatabaseCreatesEverything) {
   EXPECT_LT(std::abs(g.secsTo(QDateTime::currentDateTime())), 120);
   EXPECT_EQ(scalar("SELECT ID FROM SMS").toInt(), 1);
   EXPECT_EQ(module().dialect(), SqlDialect::Kind::SQLite);
+  EXPECT_EQ(scalar("PRAGMA journal_mode").toString(), "wal");
+  EXPECT_EQ(scalar("PRAGMA synchronous").toInt(), 2);  // FULL
 }
 
 TEST_F(Schema, readsHeldSettingsWithUpdateTableDefaultingToQueueTable) {
