@@ -1,5 +1,7 @@
 #pragma once
 #include <QAbstractTableModel>
+#include <QHash>
+#include <QSet>
 #include <QPointer>
 
 #include "data/Dataset.h"
