@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QStringView>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 class QXmlStreamReader;
@@ -141,11 +142,15 @@ class SoapValueField : public SoapField {
   QString typeName() const override { return Codec::typeName(); }
 
   void read(QXmlStreamReader& r) override {
-    const QString text = readText(r);
-    bool ok = true;
-    value_type v = Codec::decode(text, &ok);
-    if (!ok) badValue(r, text);
-    m_value = std::move(v);
+    QString text = readText(r);
+    if constexpr (std::is_same_v<value_type, QString>) {
+      m_value = std::move(text);
+    } else {
+      bool ok = true;
+      value_type v = Codec::decode(text, &ok);
+      if (!ok) badValue(r, text);
+      m_value = std::move(v);
+    }
   }
 
  protected:
