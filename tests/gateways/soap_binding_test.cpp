@@ -258,6 +258,9 @@ TEST_F(SoapTest, useWsdlIsRefusedWithAClearError) {
     EXPECT_TRUE(e.message().contains("useWSDL")) << e.what();
   }
   EXPECT_THROW(GetFastApiSoap(true), ESoapProxy);
+  SoapProxy unbound;
+  EXPECT_THROW(unbound.callText(QStringLiteral("GetStatus"), {}), ESoapProxy);
+  EXPECT_THROW(GetFastApiSoap()->proxy().callText(QStringLiteral("NoSuchOp"), {}), ESoapProxy);
   EXPECT_EQ(server.requestCount(), 0u);
 }
 

@@ -298,8 +298,13 @@ void SoapProxy::setWsdlLocation(const QString& url, const QString& service, cons
   m_wsdlPort = port;
 }
 
+const soap::OperationInfo& SoapProxy::operation(const QString& opName) const {
+  if (!m_service) throw ESoapProxy(QStringLiteral("The SOAP proxy is not bound to a service"));
+  return m_service->operation(opName);
+}
+
 QString SoapProxy::missingResult(const QString& opName) const {
-  const soap::OperationInfo& op = m_service->operation(opName);
+  const soap::OperationInfo& op = operation(opName);
   const QString element =
       op.resultElement.isEmpty() ? op.wireName + QStringLiteral("Response") : op.resultElement;
   return QStringLiteral("The reply of %1 lacks its result element %2 - URL:%3")
@@ -350,15 +355,13 @@ bool SoapProxy::call(const QString& opName, const std::vector<soap::Arg>& args,
 }
 
 QString SoapProxy::callText(const QString& opName, const std::vector<soap::Arg>& args) {
-  if (!m_service) throw ESoapProxy(QStringLiteral("The SOAP proxy is not bound to a service"));
-  SoapString out(nullptr, m_service->operation(opName).resultElement);
+  SoapString out(nullptr, operation(opName).resultElement);
   call(opName, args, [&](QXmlStreamReader& r) { out.read(r); });
   return out.value();
 }
 
 int SoapProxy::callInt(const QString& opName, const std::vector<soap::Arg>& args) {
-  if (!m_service) throw ESoapProxy(QStringLiteral("The SOAP proxy is not bound to a service"));
-  const soap::OperationInfo& op = m_service->operation(opName);
+  const soap::OperationInfo& op = operation(opName);
   SoapInt out(nullptr, op.resultElement);
   const bool found = call(opName, args, [&](QXmlStreamReader& r) { out.read(r); });
   if (!op.resultElement.isEmpty() && !found && !op.resultOptional)
@@ -367,8 +370,7 @@ int SoapProxy::callInt(const QString& opName, const std::vector<soap::Arg>& args
 }
 
 QStringList SoapProxy::callStrings(const QString& opName, const std::vector<soap::Arg>& args) {
-  if (!m_service) throw ESoapProxy(QStringLiteral("The SOAP proxy is not bound to a service"));
-  const soap::OperationInfo& op = m_service->operation(opName);
+  const soap::OperationInfo& op = operation(opName);
   SoapStringArray out(nullptr, op.resultElement, op.resultItemName);
   call(opName, args, [&](QXmlStreamReader& r) { out.read(r); });
   return out.value();

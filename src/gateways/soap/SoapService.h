@@ -138,7 +138,7 @@ class SoapProxy final {
   template <class T>
   std::vector<std::unique_ptr<T>> callArray(const QString& opName,
                                             const std::vector<soap::Arg>& args) {
-    const soap::OperationInfo& op = m_service->operation(opName);
+    const soap::OperationInfo& op = operation(opName);
     SoapArray<T> arr(nullptr, op.resultElement, op.resultItemName);
     call(opName, args, [&](QXmlStreamReader& r) { arr.read(r); });
     return arr.take();
@@ -154,6 +154,8 @@ class SoapProxy final {
   }
 
  private:
+  // The bound service's operation; ESoapProxy when unbound or unknown.
+  const soap::OperationInfo& operation(const QString& opName) const;
   QString missingResult(const QString& opName) const;
 
   const SoapServiceInfo* m_service = nullptr;
