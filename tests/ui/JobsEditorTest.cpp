@@ -1,0 +1,164 @@
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+
+#include "UiFixture.h"
+#include "ui/TFSMSGOREV.h"
+
+enum Nav { First, Prior, Next, Last, Insert, Delete, Edit, Post, Cancel, Refresh };
+
+class JobsEditorTest : public UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    start();
+    run(QStringLiteral("INSERT INTO DTSMSJOBS (GOREVADI,SELECTSQL,UPDATESQL,AKTIF) VALUES "
+                       "('Uçuş','INSERT INTO SMS (TEL,MESAJ) SELECT TEL, MESAJ FROM SMS','',1),"
+                       "('İkinci','','',0)"));
+    ed = std::make_unique<TFSMSGOREV>(*dm, w.get());
+  }
+  void TearDown() override {
+    ed.reset();
+    UiTest::TearDown();
+  }
+  void nav(Nav n) { ed->nav[n]->click(); }
+  int jobs() { return scalar(QStringLiteral("SELECT COUNT(*) FROM DTSMSJOBS")).toInt(); }
+  QStandardItemModel* preview() { return ed->preview; }
+  void typeSelect(const QString& text) {
+    ed->MemoSelect->selectAll();
+    typeInto(ed->MemoSelect, text);
+  }
+  std::unique_ptr<TFSMSGOREV> ed;
+};
+
+TEST(TestSelectText, keepsTheTextFromTheFirstUpperCaseSelect) {
+  struct {
+    const char* in;
+    const char* kept;
+    bool query;
+  } cases[] = {
+      {"INSERT INTO SMS (TEL,MESAJ) SELECT TEL, 'x' FROM R", "SELECT TEL, 'x' FROM R", true},
+      {"-- yorum\nSELECT 1", "SELECT 1", true},
+      {"insert into sms select 1", "insert into sms select 1", false},
+      {"DELETE FROM SMS", "DELETE FROM SMS", false},
+      {"SELECTX 1", "SELECTX 1", false},
+      {"SELECT\t1", "SELECT\t1", true},  // no "SELECT " with a blank: the whole text, which is a query
+      {"UPDATE SMS SET DURUM=1 WHERE ID IN (SELECT ID FROM SMS)", "SELECT ID FROM SMS)", true},
+  };
+  for (const auto& c : cases) {
+    const QString kept = testSelectText(QString::fromUtf8(c.in));
+    EXPECT_EQ(kept, QString::fromUtf8(c.kept)) << c.in;
+    EXPECT_EQ(isSelectQuery(kept), c.query) << c.in;
+  }
+  EXPECT_TRUE(isSelectQuery(QStringLiteral("  /* a */ -- b\n  select * from x")));
+  EXPECT_FALSE(isSelectQuery(QStringLiteral("/* unterminated SELECT 1")));
+}
+
+TEST_F(JobsEditorTest, layoutAndColumns) {
+  EXPECT_EQ(ed->windowTitle(), QStringLiteral("SMS Görevleri"));
+  EXPECT_EQ(ed->size(), QSize(872, 392));
+  EXPECT_EQ(ed->EditGorevAdi->text(), QStringLiteral("Uçuş"));
+  EXPECT_TRUE(ed->cbAktif->isChecked());
+  QStringList shown;
+  QAbstractItemModel* m = ed->gridJobs->model();
+  for (int c = 0; c < m->columnCount(); ++c)
+    if (!ed->gridJobs->isColumnHidden(c)) {
+      shown << m->headerData(c, Qt::Horizontal).toString();
+    }
+  EXPECT_EQ(shown, (QStringList{"Görev Adı", "Son Çalıştırılma Zamanı"}));
+  for (int i = 0; i < 10; ++i) EXPECT_NE(ed->nav[i], nullptr);
+  EXPECT_EQ(ed->btnTest->geometry(), QRect(16, 221, 121, 25));
+}
+
+TEST_F(JobsEditorTest, testButtonPreviewsOnlyTheSelectPartAndChangesNothing) {
+  run(QStringLiteral("INSERT INTO SMS (TEL,MESAJ,DURUM) VALUES ('5551','a',0),('5552','b',1)"));
+  // Unsaved text is what the test runs.
+  typeSelect(QStringLiteral("INSERT INTO SMS (TEL,MESAJ) SELECT TEL, MESAJ FROM SMS WHERE DURUM=0"));
+  ed->btnTest->click();
+  ASSERT_EQ(preview()->rowCount(), 1);
+  EXPECT_EQ(preview()->columnCount(), 2);
+  EXPECT_EQ(preview()->item(0, 0)->text(), QStringLiteral("5551"));
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM SMS")).toInt(), 2);
+  EXPECT_EQ(scalar(QStringLiteral("SELECT SELECTSQL FROM DTSMSJOBS WHERE GOREVADI='Uçuş'")).toString(),
+            QStringLiteral("INSERT INTO SMS (TEL,MESAJ) SELECT TEL, MESAJ FROM SMS"));
+  EXPECT_EQ(ed->gridPreview->editTriggers(), QAbstractItemView::NoEditTriggers);
+}
+
+TEST_F(JobsEditorTest, testButtonRunsNothingThatIsNotAQuery) {
+  run(QStringLiteral("INSERT INTO SMS (TEL,MESAJ,DURUM) VALUES ('5551','a',0)"));
+  for (const char* text : {"DELETE FROM SMS", "insert into sms (tel) select tel from sms"}) {
+    typeSelect(QString::fromUtf8(text));
+    ed->btnTest->click();
+    ASSERT_EQ(preview()->rowCount(), 1) << text;
+    EXPECT_EQ(preview()->columnCount(), 1);
+    EXPECT_TRUE(preview()->item(0, 0)->text().contains(QStringLiteral("çalıştırılmadı")));
+  }
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM SMS")).toInt(), 1);
+  EXPECT_TRUE(modals->errors().isEmpty());
+}
+
+TEST_F(JobsEditorTest, testButtonWithAnEmptyStatementDoesNothingAndABadQueryShowsTheError) {
+  ed->btnTest->click();  // first job: a statement; fill the preview
+  ASSERT_GT(preview()->columnCount(), 0);
+  nav(Next);
+  EXPECT_EQ(ed->MemoSelect->toPlainText(), QString());
+  ed->btnTest->click();
+  EXPECT_GT(preview()->columnCount(), 0);  // untouched
+  typeSelect(QStringLiteral("SELECT NOPE FROM NOTABLE"));
+  ed->btnTest->click();
+  EXPECT_EQ(modals->errors().size(), 1);
+  EXPECT_EQ(preview()->rowCount(), 0);
+}
+
+TEST_F(JobsEditorTest, insertSavesANewJobWithAktifNull) {
+  nav(Insert);
+  typeInto(ed->EditGorevAdi, QStringLiteral("Yeni Görev"));
+  nav(Post);
+  EXPECT_EQ(jobs(), 3);
+  EXPECT_TRUE(scalar(QStringLiteral("SELECT AKTIF IS NULL FROM DTSMSJOBS WHERE GOREVADI='Yeni Görev'")).toBool());
+}
+
+TEST_F(JobsEditorTest, editIsSavedWhenMovingAndCancelDropsIt) {
+  typeInto(ed->EditGorevAdi, QStringLiteral(" 2"));
+  ed->cbAktif->click();  // clear "Aktif"
+  nav(Next);             // moving saves
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM DTSMSJOBS WHERE GOREVADI='Uçuş 2' AND AKTIF=0")).toInt(), 1);
+  EXPECT_EQ(ed->EditGorevAdi->text(), QStringLiteral("İkinci"));
+  typeInto(ed->EditGorevAdi, QStringLiteral("X"));
+  nav(Cancel);
+  EXPECT_EQ(ed->EditGorevAdi->text(), QStringLiteral("İkinci"));
+  nav(First);
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM DTSMSJOBS WHERE GOREVADI='İkinciX'")).toInt(), 0);
+}
+
+TEST_F(JobsEditorTest, deleteAsksFirst) {
+  modals->thenButton(QMessageBox::No);
+  nav(Delete);
+  EXPECT_EQ(jobs(), 2);
+  modals->thenButton(QMessageBox::Yes);
+  nav(Delete);
+  EXPECT_EQ(jobs(), 1);
+  EXPECT_EQ(ed->EditGorevAdi->text(), QStringLiteral("İkinci"));
+}
+
+TEST_F(JobsEditorTest, refreshReadsTheDatabaseAgain) {
+  run(QStringLiteral("UPDATE DTSMSJOBS SET GOREVADI='Değişti' WHERE GOREVADI='Uçuş'"));
+  nav(Refresh);
+  EXPECT_EQ(ed->EditGorevAdi->text(), QStringLiteral("Değişti"));
+}
+
+TEST_F(JobsEditorTest, closingWithAnUnsavedEditAsks) {
+  typeInto(ed->EditGorevAdi, QStringLiteral("!"));
+  modals->thenButton(QMessageBox::Cancel);
+  ed->reject();
+  EXPECT_EQ(dm->tSMSJOBS.state(), Dataset::State::Edit);  // still open, still editing
+  modals->thenButton(QMessageBox::Yes);
+  ed->reject();
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM DTSMSJOBS WHERE GOREVADI='Uçuş!'")).toInt(), 1);
+  EXPECT_EQ(modals->questions(), QStringList(2, QStringLiteral("Değişiklikler kaydedilsin mi?")));
+}
