@@ -2,7 +2,6 @@
 
 #include <QElapsedTimer>
 #include <QTimeZone>
-#include <QXmlStreamWriter>
 #include <ctime>
 
 #include "SoapTestSupport.h"
@@ -40,11 +39,11 @@ class ScopedTimeZone {
 // Serialises one message object as <Probe xmlns="urn:t">...</Probe>.
 QString writeProbe(const SoapMessage& m) {
   QString out;
-  QXmlStreamWriter w(&out);
-  w.writeStartElement(QStringLiteral("Probe"));
-  w.writeDefaultNamespace(QStringLiteral("urn:t"));
+  SoapXmlWriter w(&out);
+  w.startElement(QStringLiteral("Probe"));
+  w.attribute(u"xmlns", u"urn:t");
   m.writeContent(w);
-  w.writeEndElement();
+  w.endElement();
   return out;
 }
 
@@ -132,6 +131,25 @@ TEST(SoapEncoding, enumerationsUseWireNames) {
   EXPECT_TRUE(ok);
   soap::decodeEnum(soap::enumInfo<MessageState>(), u"Read_", &ok);
   EXPECT_FALSE(ok);
+}
+
+TEST(SoapEncoding, textRoundTripsThroughTheEnvelopeWriter) {
+  const QString text = QString::fromUtf8("a\r\nb <&> \"q\" 'x'\x01 \xC4\x9F\xC3\xBC\xF0\x9F\x98\x80 ]]>");
+  QString out;
+  SoapXmlWriter w(&out);
+  w.startElement(QStringLiteral("T"));
+  w.attribute(u"a", text);
+  w.characters(text);
+  w.endElement();
+  QXmlStreamReader r(out);
+  ASSERT_TRUE(r.readNextStartElement());
+  const QString attr = r.attributes().value(QStringLiteral("a")).toString();
+  const QString back = r.readElementText();
+  EXPECT_FALSE(r.hasError()) << r.errorString().toStdString() << out.toStdString();
+  QString want = text;
+  want.remove(QChar(1));  // not representable in XML 1.0
+  EXPECT_EQ(back, want);   // the carriage return survives
+  EXPECT_EQ(attr, want);
 }
 
 // ------------------------------------------------------------------------------------------

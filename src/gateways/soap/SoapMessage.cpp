@@ -86,9 +86,7 @@ int decodeEnum(const EnumInfo& info, QStringView text, bool* ok) {
   return 0;
 }
 
-void writeText(QXmlStreamWriter& w, const QString& text) {
-  if (!text.isEmpty()) w.writeCharacters(text);
-}
+void writeText(SoapXmlWriter& w, const QString& text) { w.characters(text); }
 
 }  // namespace soap
 
@@ -116,13 +114,13 @@ bool SoapField::shouldWrite() const {
   }
 }
 
-void SoapField::write(QXmlStreamWriter& w) const {
+void SoapField::write(SoapXmlWriter& w) const {
   if (!shouldWrite()) return;
-  w.writeStartElement(rawName(m_wireName));
+  w.startElement(rawName(m_wireName));
   // The service namespace is the default one in scope; an unqualified element undeclares it.
-  if (m_kind == soap::FieldKind::Unqualified) w.writeAttribute(QStringLiteral("xmlns"), QString());
+  if (m_kind == soap::FieldKind::Unqualified) w.attribute(u"xmlns", u"");
   writeContent(w);
-  w.writeEndElement();
+  w.endElement();
 }
 
 QString SoapField::readText(QXmlStreamReader& r) {
@@ -143,13 +141,13 @@ SoapField* SoapMessage::field(QStringView wireName) const {
   return nullptr;
 }
 
-void SoapMessage::writeElement(QXmlStreamWriter& w, const QString& elementName) const {
-  w.writeStartElement(elementName);
+void SoapMessage::writeElement(SoapXmlWriter& w, const QString& elementName) const {
+  w.startElement(elementName);
   writeContent(w);
-  w.writeEndElement();
+  w.endElement();
 }
 
-void SoapMessage::writeContent(QXmlStreamWriter& w) const {
+void SoapMessage::writeContent(SoapXmlWriter& w) const {
   for (SoapField* f : m_fields) {
     if (f->kind() == soap::FieldKind::TextContent)
       static_cast<SoapText*>(f)->writeTextContent(w);
@@ -185,9 +183,9 @@ void SoapText::read(QXmlStreamReader& r) {
   set(r.readElementText(QXmlStreamReader::SkipChildElements));
 }
 
-void SoapText::writeContent(QXmlStreamWriter& w) const { soap::writeText(w, m_value); }
+void SoapText::writeContent(SoapXmlWriter& w) const { soap::writeText(w, m_value); }
 
-void SoapText::writeTextContent(QXmlStreamWriter& w) const {
+void SoapText::writeTextContent(SoapXmlWriter& w) const {
   if (isSet()) soap::writeText(w, m_value);
 }
 
@@ -241,11 +239,11 @@ void SoapStringArray::readItem(QXmlStreamReader& r) {
   m_items << r.readElementText(QXmlStreamReader::SkipChildElements);
 }
 
-void SoapStringArray::writeContent(QXmlStreamWriter& w) const {
+void SoapStringArray::writeContent(SoapXmlWriter& w) const {
   const QString item = rawName(itemName());
   for (const QString& s : m_items) {
-    w.writeStartElement(item);
+    w.startElement(item);
     soap::writeText(w, s);
-    w.writeEndElement();
+    w.endElement();
   }
 }

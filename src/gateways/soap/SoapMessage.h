@@ -8,8 +8,9 @@
 #include <type_traits>
 #include <vector>
 
+#include "gateways/soap/SoapXmlWriter.h"
+
 class QXmlStreamReader;
-class QXmlStreamWriter;
 class SoapMessage;
 
 // Message objects of the SOAP services. A message type is a class derived from SoapMessage
@@ -80,13 +81,13 @@ class SoapField {
   virtual QString typeName() const = 0;
 
   // Writes the field's element (in ns unless unqualified), or nothing when it is not written.
-  void write(QXmlStreamWriter& w) const;
+  void write(SoapXmlWriter& w) const;
   // Reader is at the field's start element; consumes through its end element.
   virtual void read(QXmlStreamReader& r) = 0;
 
  protected:
   // Writes what goes inside the element (text or children).
-  virtual void writeContent(QXmlStreamWriter& w) const = 0;
+  virtual void writeContent(SoapXmlWriter& w) const = 0;
   void markSet() { m_present = true; }
   // The element's text; child elements are skipped. Marks the field set.
   QString readText(QXmlStreamReader& r);
@@ -111,9 +112,9 @@ class SoapMessage {
 
   // Writes <elementName> with the written fields inside, in declared order. The element goes
   // into the namespace in scope (the writers put the service namespace in scope as default).
-  void writeElement(QXmlStreamWriter& w, const QString& elementName) const;
+  void writeElement(SoapXmlWriter& w, const QString& elementName) const;
   // The element's content: the text content, or the written fields in declared order.
-  void writeContent(QXmlStreamWriter& w) const;
+  void writeContent(SoapXmlWriter& w) const;
   // Reader is at this object's element; fills fields from matching children (by local name),
   // skips unknown ones, consumes through the end element.
   void readElement(QXmlStreamReader& r);
@@ -154,7 +155,7 @@ class SoapValueField : public SoapField {
   }
 
  protected:
-  void writeContent(QXmlStreamWriter& w) const override;
+  void writeContent(SoapXmlWriter& w) const override;
 
  private:
   value_type m_value{};
@@ -199,11 +200,11 @@ struct EnumCodec {
   static E decode(QStringView t, bool* ok) { return E(decodeEnum(enumInfo<E>(), t, ok)); }
 };
 // Writes text as the element content (shared by all scalar fields).
-void writeText(QXmlStreamWriter& w, const QString& text);
+void writeText(SoapXmlWriter& w, const QString& text);
 }  // namespace soap
 
 template <class Codec>
-void SoapValueField<Codec>::writeContent(QXmlStreamWriter& w) const {
+void SoapValueField<Codec>::writeContent(SoapXmlWriter& w) const {
   soap::writeText(w, Codec::encode(m_value));
 }
 
@@ -227,7 +228,7 @@ class SoapText final : public SoapField {
   QString typeName() const override { return QStringLiteral("string"); }
   void read(QXmlStreamReader& r) override;
   // Written by the owner in place of child elements, when set.
-  void writeTextContent(QXmlStreamWriter& w) const;
+  void writeTextContent(SoapXmlWriter& w) const;
   // Called by the owner with the element's character data.
   void appendText(QStringView text) {
     m_value += text;
@@ -235,7 +236,7 @@ class SoapText final : public SoapField {
   }
 
  protected:
-  void writeContent(QXmlStreamWriter& w) const override;
+  void writeContent(SoapXmlWriter& w) const override;
 
  private:
   QString m_value;
@@ -251,7 +252,7 @@ class SoapRawXml final : public SoapField {
   void read(QXmlStreamReader& r) override;
 
  protected:
-  void writeContent(QXmlStreamWriter&) const override {}
+  void writeContent(SoapXmlWriter&) const override {}
 
  private:
   QString m_value;
@@ -282,7 +283,7 @@ class SoapObject final : public SoapField {
   }
 
  protected:
-  void writeContent(QXmlStreamWriter& w) const override;
+  void writeContent(SoapXmlWriter& w) const override;
 
  private:
   std::unique_ptr<T> m_value;
@@ -321,7 +322,7 @@ class SoapArray final : public SoapArrayBase {
 
  protected:
   void readItem(QXmlStreamReader& r) override { append().readElement(r); }
-  void writeContent(QXmlStreamWriter& w) const override {
+  void writeContent(SoapXmlWriter& w) const override {
     const QString item = itemName().toString();
     for (const auto& it : m_items) it->writeElement(w, item);
   }
@@ -343,14 +344,14 @@ class SoapStringArray final : public SoapArrayBase {
 
  protected:
   void readItem(QXmlStreamReader& r) override;
-  void writeContent(QXmlStreamWriter& w) const override;
+  void writeContent(SoapXmlWriter& w) const override;
 
  private:
   QStringList m_items;
 };
 
 template <class T>
-void SoapObject<T>::writeContent(QXmlStreamWriter& w) const {
+void SoapObject<T>::writeContent(SoapXmlWriter& w) const {
   // The element itself is written by SoapField::write; an unset object inside a set field
   // is written empty.
   if (m_value) m_value->writeContent(w);

@@ -1,7 +1,6 @@
 #include "gateways/soap/SoapService.h"
 
 #include <QXmlStreamReader>
-#include <QXmlStreamWriter>
 #include <map>
 
 #include "gateways/soap/SoapDeclare.h"
@@ -86,12 +85,12 @@ QString envelopeNs(Version v) {
   return QString::fromLatin1(v == Version::Soap12 ? kEnvelope12 : kEnvelope11);
 }
 
-void writeArg(QXmlStreamWriter& w, const ParamInfo& p, const Arg& arg) {
+void writeArg(SoapXmlWriter& w, const ParamInfo& p, const Arg& arg) {
   if (const auto* msg = std::get_if<const SoapMessage*>(&arg)) {
     if (*msg) (*msg)->writeElement(w, p.wireName);
     return;
   }
-  w.writeStartElement(p.wireName);
+  w.startElement(p.wireName);
   std::visit(
       [&](const auto& v) {
         using V = std::decay_t<decltype(v)>;
@@ -107,14 +106,14 @@ void writeArg(QXmlStreamWriter& w, const ParamInfo& p, const Arg& arg) {
           writeText(w, encodeBytes(v));
         } else if constexpr (std::is_same_v<V, QStringList>) {
           for (const QString& item : v) {
-            w.writeStartElement(p.itemName);
+            w.startElement(p.itemName);
             writeText(w, item);
-            w.writeEndElement();
+            w.endElement();
           }
         }
       },
       arg);
-  w.writeEndElement();
+  w.endElement();
 }
 
 QString describe(const QXmlStreamReader& r) {
@@ -178,17 +177,14 @@ QByteArray buildEnvelope(const SoapServiceInfo& svc, const OperationInfo& op,
                          .arg(op.name)
                          .arg(args.size())
                          .arg(svc.literalParameters ? 1 : op.params.size()));
-  // Written as UTF-16 and encoded once: cheaper than encoding every write.
   QString out;
   out.reserve(1024);
-  out += QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>");
-  QXmlStreamWriter w(&out);
   const QString env = envelopeNs(svc.version);
-  w.writeNamespace(env, QStringLiteral("soap"));
-  w.writeStartElement(env, QStringLiteral("Envelope"));
-  w.writeStartElement(env, QStringLiteral("Body"));
-  w.writeStartElement(op.wireName);
-  w.writeDefaultNamespace(svc.namespaceUri);
+  out += QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope xmlns:soap=\"") +
+         env + QStringLiteral("\"><soap:Body>");
+  SoapXmlWriter w(&out);
+  w.startElement(op.wireName);
+  w.attribute(u"xmlns", svc.namespaceUri);
   if (svc.literalParameters) {
     const auto* msg = std::get_if<const SoapMessage*>(&args.front());
     if (!msg || !*msg) throw ESoapProxy(op.name + QStringLiteral(": a request object is needed"));
@@ -196,7 +192,8 @@ QByteArray buildEnvelope(const SoapServiceInfo& svc, const OperationInfo& op,
   } else {
     for (size_t i = 0; i < args.size(); ++i) writeArg(w, op.params[i], args[i]);
   }
-  w.writeEndDocument();
+  w.endAll();
+  out += QStringLiteral("</soap:Body></soap:Envelope>");
   return out.toUtf8();
 }
 
