@@ -44,7 +44,7 @@ struct EnumInfo {
   std::vector<const char16_t*> names;
   std::vector<const char16_t*> wireNames;
 };
-// Specialised once per enumeration (see SOAP_ENUM in the service headers).
+// Specialised once per enumeration (SOAP_ENUM_DECLARE in its header, SOAP_ENUM_DEFINE in a .cpp).
 template <class E>
 const EnumInfo& enumInfo();
 
