@@ -1,9 +1,32 @@
+#include <QEvent>
 #include <QTimer>
 
 #include "data/TFDM.h"
 #include "ui/Boxes.h"
 #include "ui/Guard.h"
 #include "ui/TFMain.h"
+
+namespace {
+// Start-up timing hook: ends the run at the first turn of the loop after the window's first
+// paint. `left` tells main() not to enter the loop when that happened inside a modal box.
+class ExitAfterFirstPaint final : public QObject {
+ public:
+  bool left = false;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint && !m_armed) {
+      m_armed = true;
+      QTimer::singleShot(0, this, [this] {
+        left = true;
+        QCoreApplication::exit(0);
+      });
+    }
+    return false;
+  }
+
+ private:
+  bool m_armed = false;
+};
+}  // namespace
 
 // Order matters: the data module (and its schema set-up) first, then the main window, whose
 // first show reads the scan settings before any tick; then the loop until a confirmed close.
@@ -18,15 +41,10 @@ int main(int argc, char** argv) {
   int rc = 0;
   {
     TFMain window(dm);
-    // Start-up timing hook: leave at the first turn of the loop after the first show.
-    bool leave = false;
-    if (qEnvironmentVariableIntValue("ULAKHAN_EXIT_AFTER_SHOW") == 1)
-      QTimer::singleShot(0, &app, [&leave] {
-        leave = true;
-        QCoreApplication::exit(0);
-      });
+    ExitAfterFirstPaint timing;
+    if (qEnvironmentVariableIntValue("ULAKHAN_EXIT_AFTER_SHOW") == 1) window.installEventFilter(&timing);
     window.show();
-    if (!leave) rc = app.exec();
+    if (!timing.left) rc = app.exec();
   }
   prompts::install(nullptr);
   return rc;

@@ -209,6 +209,7 @@ void TFMain::buildRibbon() {
   btnTarama = command(QStringLiteral("btnTarama"), QStringLiteral("Gönderimi Başlat"),
                       QStringLiteral("Gönderimi Başlat"), {}, [this] { m_sender->btnTaramaClick(); }, true);
   btnTarama->setIcon(st->standardIcon(QStyle::SP_MediaPlay));
+  setTaramaCaption(btnTarama->text());
   filtre->addLargeButton(btnTarama, 100);
   LBLSure = new QLabel(QStringLiteral("Süre : 30 sn"));
   LBLSure->setObjectName(QStringLiteral("LBLSure"));
@@ -372,7 +373,18 @@ void TFMain::hotKeyPressed() {
 
 bool TFMain::taramaDown() const { return btnTarama->isChecked(); }
 void TFMain::setTaramaDown(bool down) { btnTarama->setChecked(down); }
-void TFMain::setTaramaCaption(const QString& caption) { btnTarama->setText(caption); }
+void TFMain::setTaramaCaption(const QString& caption) {
+  btnTarama->setText(caption);
+  // The 100-pixel button shows its caption on two lines.
+  QString shown = caption;
+  const int blank = shown.indexOf(QLatin1Char(' '));
+  if (blank > 0) {
+    int end = blank;
+    while (end < shown.size() && shown[end] == QLatin1Char(' ')) ++end;
+    shown.replace(blank, end - blank, QLatin1Char('\n'));
+  }
+  btnTarama->setIconText(shown);
+}
 void TFMain::setStatusText(const QString& text) { statusPanel0->setText(text); }
 QString TFMain::statusText() const { return statusPanel0->text(); }
 

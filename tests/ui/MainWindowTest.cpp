@@ -448,3 +448,35 @@ TEST(FilterProxyTest, keepsRowsWhoseColumnsContainEveryFilter) {
     EXPECT_EQ(p.rowCount(), c.rows) << c.filters.join('|').toStdString();
   }
 }
+
+TEST_F(UiTest, gridEditsInPlaceAndInsertKeyStartsANewRow) {
+  start();
+  run(QStringLiteral("INSERT INTO SMS (TEL,MESAJ,DURUM) VALUES ('1','a',0)"));
+  key(Qt::Key_F5);
+  QAbstractItemModel* m = w->dbg->model();
+  const int tel = dm->tSMS.fieldIndex(QStringLiteral("TEL"));
+  ASSERT_TRUE(m->setData(m->index(0, tel), QStringLiteral("5559")));
+  EXPECT_EQ(scalar(QStringLiteral("SELECT TEL FROM SMS")).toString(), QStringLiteral("5559"));
+  w->dbg->setFocus();
+  QTest::keyClick(w->dbg, Qt::Key_Insert);
+  EXPECT_EQ(dm->tSMS.state(), Dataset::State::Insert);
+  EXPECT_EQ(m->rowCount(), 2);
+}
+
+TEST_F(UiTest, hotKeyRestoresAndRaisesTheWindow) {
+  start();
+  EXPECT_EQ(w->hotkey_id, 0);  // no X display here: no key, and no complaint
+  EXPECT_TRUE(modals->errors().isEmpty());
+  w->showMinimized();
+  w->hotKeyPressed();
+  EXPECT_FALSE(w->isMinimized());
+  EXPECT_TRUE(w->isVisible());
+}
+
+TEST_F(UiTest, startStopCaptionFollowsTheScanState) {
+  start();
+  EXPECT_EQ(action("btnTarama")->text(), QStringLiteral("Gönderimi Başlat"));
+  action("btnTarama")->trigger();
+  EXPECT_EQ(action("btnTarama")->text(), QStringLiteral("Gönderimi  Durdur"));
+  EXPECT_EQ(action("btnTarama")->iconText(), QStringLiteral("Gönderimi\nDurdur"));
+}
