@@ -71,9 +71,11 @@ port="$(cat "$work/port")"
 db="$work/demo/ulakhan-demo.db"
 queued=$(sql "SELECT count(*) FROM SMS WHERE DURUM=0")
 
-# The real platform under a virtual X server; provider calls must not go through a proxy.
+# The real platform under a virtual X server (the search for a free display starts at a
+# number of our own, so that parallel runs do not race for the same one); provider calls
+# must not go through a proxy.
 env -u QT_QPA_PLATFORM -u http_proxy -u https_proxy -u HTTP_PROXY -u HTTPS_PROXY \
-  xvfb-run -a -s "-screen 0 1280x1024x24" \
+  xvfb-run -a -n $((100 + $$ % 800)) -s "-screen 0 1280x1024x24" \
   sh -c 'echo $$ > "$1/app.pid"; exec "$1/demo/ulakhan"' sh "$work" >"$work/app.out" 2>&1 &
 xvfb_pid=$!
 
