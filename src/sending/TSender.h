@@ -1,12 +1,20 @@
 #pragma once
+#include <QList>
 #include <QObject>
 #include <QTimer>
+#include <memory>
+
+#include "platform/HttpClient.h"
 
 class TFDM;
 class Operator;
 
 // The scan cycle: the timer, the send pass, the jobs run and the delivery status check.
-// Non-visual; the main window forwards its commands here and implements Operator.
+// Non-visual; the main window forwards its commands here and implements Operator. Every
+// command may raise (EException, database, transport and SOAP errors): the window runs each
+// through its error guard, including the timer's tick, which it connects itself
+// (TimerSMS.timeout -> guarded TimerSMSTimer). Lives as long as the window; the TFDM and the
+// Operator must outlive it.
 class TSender : public QObject {
   Q_OBJECT
  public:
@@ -16,15 +24,25 @@ class TSender : public QObject {
   // Created stopped; the first show sets the interval (ms).
   QTimer TimerSMS;
 
-  void TimerSMSTimer();   // send pass, then the status check
+  void TimerSMSTimer();   // send pass, then the status check (skipped when the pass raises)
   void LBAktarClick();    // one send pass (batch)
   void btnTaramaClick();  // apply the toggle state, or refuse without credentials
   void sbYeniClick();     // stop sending and append a row to tSMS
   void SQLCheck();        // run the active automatic jobs
   void SMSDurumKontrol(); // delivery status check
 
-  // The per-row pause of a batch; benchmarks set 0.
+  // The form post of the HTTP POST gateway: posts Parameters to "SMS Post URL" with ht and
+  // returns the reply body; failures raise "<" + URL + "> Sayfa Açılamadı." + cause.
+  QString URLPostSMS(const QList<HttpClient::Field>& Parameters);
+
+  // The form-post client: its cookies live as long as this object.
+  HttpClient& ht();
+
+  // The per-row pause of a batch (500 ms); benchmarks and tests set 0.
   void setRowPauseMs(int ms);
+  int rowPauseMs() const;
+  // Read time-out of the form post (5000 ms); tests shorten it.
+  void setFormPostTimeoutMs(int ms);
 
  private:
   struct Impl;

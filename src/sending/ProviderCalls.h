@@ -1,0 +1,48 @@
+#pragma once
+#include <QDateTime>
+#include <QString>
+#include <memory>
+
+#include "gateways/soap/ProviderAccount.h"
+
+class TFDM;
+
+// The provider calls of the send pass and the status check, one function per gateway. Each
+// send makes its own proxy (no state from one row to the next); errors reach the caller.
+namespace providercalls {
+
+ProviderAccount accountOf(const TFDM& dm);
+
+// FigenSoft SmsInsert_1_N to [phone], valid from now for four hours; the answer is not used.
+void figenSoftSend(const ProviderAccount& a, const QString& phone, const QString& msg,
+                   const QDateTime& now);
+// FastApi SendSms; the raw reply text.
+QString fastApiSend(const ProviderAccount& a, const QString& phone, const QString& msg,
+                    const QString& msgSpecialId);
+
+struct TurkcellAnswer {
+  QString result;     // SendSmsTRResult
+  QString msgIdList;  // MsgIdList (empty when absent)
+};
+// Turkcell SendSmsTR at the send address of the settings.
+TurkcellAnswer turkcellSend(const ProviderAccount& a, const QString& settingsFile,
+                            const QString& phone, const QString& msg,
+                            const QString& msgSpecialId);
+
+QString dataPortSend(const ProviderAccount& a, const QString& msg, const QString& phone);
+QString ttMesajSend(TFDM& dm, const QString& msg, const QString& phone, const QString& id);
+
+// Asks one provider for the status text of operator ids; made once per status check.
+class StatusAsker {
+ public:
+  virtual ~StatusAsker() = default;
+  virtual QString ask(const QString& operatorId) = 0;
+};
+// One FastApi proxy for the whole check; the reply read as a status (sendrules::fastApiStatus).
+std::unique_ptr<StatusAsker> fastApiStatusAsker(const ProviderAccount& a);
+// One Turkcell proxy and one GetSmsReport request for the whole check, at the built-in endpoint.
+std::unique_ptr<StatusAsker> turkcellStatusAsker(const ProviderAccount& a);
+std::unique_ptr<StatusAsker> dataPortStatusAsker(const ProviderAccount& a);
+std::unique_ptr<StatusAsker> ttMesajStatusAsker(TFDM& dm);
+
+}  // namespace providercalls

@@ -1,0 +1,69 @@
+#include "sending/SendRules.h"
+
+namespace sendrules {
+
+SendProvider sendProvider(const QString& firma, const QString& yeniVersiyon, bool urlPostAktif) {
+  if (firma == QLatin1String("1"))
+    return SendProvider::FigenSoft;
+  if (firma == QLatin1String("2"))
+    return yeniVersiyon != QLatin1String("0") ? SendProvider::FastApi : SendProvider::Turkcell;
+  if (firma == QLatin1String("3"))
+    return urlPostAktif ? SendProvider::HttpPostForm : SendProvider::HttpPostXml;
+  if (firma == QLatin1String("DataPort"))
+    return SendProvider::DataPort;
+  if (firma.toUpper() == QLatin1String("TTMESAJ"))
+    return SendProvider::TTMesaj;
+  return SendProvider::None;
+}
+
+StatusProvider statusProvider(const QString& firma) {
+  if (firma == QLatin1String("2"))
+    return StatusProvider::Firma2;
+  if (firma == QLatin1String("DataPort"))
+    return StatusProvider::DataPort;
+  if (firma == QLatin1String("TTMesaj"))
+    return StatusProvider::TTMesaj;
+  return StatusProvider::None;
+}
+
+static bool hasMarker(const QString& reply) {
+  return reply.startsWith(QLatin1String("0|")) || reply.startsWith(QLatin1String("0;"));
+}
+
+QString fastApiSendId(const QString& reply) {
+  return hasMarker(reply) ? reply.mid(2) : QString();
+}
+
+QString fastApiStatus(const QString& reply) {
+  if (!hasMarker(reply))
+    return reply;
+  QString rest = reply.mid(2);
+  for (int i = 0; i < rest.size(); ++i) {
+    if (rest.at(i) == QLatin1Char('|') || rest.at(i) == QLatin1Char(';'))
+      return rest.left(i);
+  }
+  return rest;
+}
+
+QString fitColumn(const QString& text, int length) {
+  return length > 0 && text.size() > length ? text.left(length) : text;
+}
+
+QString statusQuery(SqlDialect::Kind kind, const QString& flagColumn) {
+  if (kind == SqlDialect::Kind::SqlServer)
+    return QStringLiteral("Select * from SMS WITH (NOLOCK) where GTARIH>GETDATE()-1 AND ISNULL(") +
+           flagColumn +
+           QStringLiteral(",0)=1 AND ISNULL(OPERATORSMSID,'')<>'' AND ISNULL(OPERATORSMSRESULT,'')='' ");
+  // datetime() reads both "yyyy-mm-dd hh:mm:ss" and the ISO form with a "T", which a plain
+  // text comparison would order wrongly.
+  return QStringLiteral("Select * from SMS where datetime(GTARIH)>datetime('now','localtime','-1 day') AND IFNULL(") +
+         flagColumn +
+         QStringLiteral(",0)=1 AND IFNULL(OPERATORSMSID,'')<>'' AND IFNULL(OPERATORSMSRESULT,'')='' ");
+}
+
+QString smsColumnsQuery(SqlDialect::Kind kind) {
+  return kind == SqlDialect::Kind::SqlServer ? QStringLiteral("SELECT TOP 0 * FROM SMS")
+                                             : QStringLiteral("SELECT * FROM SMS LIMIT 0");
+}
+
+}  // namespace sendrules

@@ -1,0 +1,38 @@
+#pragma once
+#include <QString>
+
+#include "data/SqlDialect.h"
+
+// Decisions of the send pass and the status check that need no I/O.
+namespace sendrules {
+
+// The gateway a row goes to. "DataPort" counts only in exactly these letters; TTMesaj in any
+// case; anything else (4, empty, "dataport") sends nothing, yet the row is marked sent.
+enum class SendProvider { None, FigenSoft, FastApi, Turkcell, HttpPostForm, HttpPostXml, DataPort, TTMesaj };
+// yeniVersiyon is the value of "FastSMS Yeni Versiyon Aktif" (only looked at for "2").
+SendProvider sendProvider(const QString& firma, const QString& yeniVersiyon, bool urlPostAktif);
+
+// The provider the status check asks: exact comparisons only.
+enum class StatusProvider { None, Firma2, DataPort, TTMesaj };
+StatusProvider statusProvider(const QString& firma);
+
+// FastApi SendSms: the operator id follows a leading "0|" or "0;" marker; any other reply
+// (an error code such as 20|7 or -1|hata) gives no id.
+QString fastApiSendId(const QString& reply);
+
+// FastApi GetStatus: the field after a leading "0|" or "0;" marker, up to the next "|" or
+// ";"; a reply without the marker is the status as a whole.
+QString fastApiStatus(const QString& reply);
+
+// text cut to the column's declared length (length <= 0: no limit known).
+QString fitColumn(const QString& text, int length);
+
+// The rows the status check asks about: table SMS, sent in the last 24 hours by flagColumn,
+// with an operator id and no result yet. With flagColumn "SMSGONDERILDI" the SQL Server text
+// is the hotel's fixed query, character for character.
+QString statusQuery(SqlDialect::Kind kind, const QString& flagColumn);
+
+// A query that returns no rows but the columns of table SMS.
+QString smsColumnsQuery(SqlDialect::Kind kind);
+
+}  // namespace sendrules
