@@ -2,6 +2,7 @@
 
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <optional>
 
 #include "data/Dataset.h"
@@ -74,6 +75,7 @@ struct TSender::Impl {
   void setFlag(const QVariant& key);
   // The LOG row of a sent row; the error text when the insert failed, else empty.
   QString insertLog(const QVariant& key);
+  bool stillUnsent(const QVariant& key);
   void storeAndMark(const Answer& answer, const QVariant& key);
   void postOrCancel();
   void finishBatch(int count);
@@ -150,6 +152,17 @@ void TSender::Impl::setAnswer(const Answer& a) {
     t.setValue(kOperatorId, sendrules::fitColumn(*a.operatorId, t.fieldLength(kOperatorId)));
   if (a.sonuc)
     t.setValue(kSonuc, sendrules::fitColumn(*a.sonuc, t.fieldLength(kSonuc)));
+}
+
+bool TSender::Impl::stillUnsent(const QVariant& key) {
+  QSqlQuery q(dm.DB());
+  if (!q.prepare(QStringLiteral("SELECT ") + dm.DurumField + QStringLiteral(" FROM ") + dm.SMSTable +
+                 QStringLiteral(" WHERE ") + dm.KeyField + QStringLiteral("=?")))
+    throw EDatabaseError(q.lastError().text());
+  q.addBindValue(key);
+  if (!q.exec())
+    throw EDatabaseError(q.lastError().text());
+  return q.next() && q.value(0).toInt() == 0;
 }
 
 void TSender::Impl::setFlag(const QVariant& key) {
@@ -279,6 +292,12 @@ void TSender::LBAktarClick() {
       const QString phone = t.text(dm.TelField);
       const QString msg = t.text(dm.MesajField);
       const QVariant key = t.value(dm.KeyField);
+      // The queue was read at the start of the pass: a row another program deleted or sent
+      // since then is passed over instead of being sent (again).
+      if (!d->stillUnsent(key)) {
+        t.next();
+        continue;
+      }
       const SendProvider provider = sendrules::sendProvider(
           dm.Firma,
           dm.Firma == QLatin1String("2") ? d->setting(ini::FastSmsYeniVersiyon) : QString(),

@@ -616,3 +616,70 @@ TEST_F(SendTest, ttMesaj_anyCaseSelectsIt_storesIdOrLeavesWpReplyAsResult) {
   EXPECT_EQ(row(b)["DURUM"].toInt(), 1);
   EXPECT_EQ(logRows().size(), 2);
 }
+
+TEST_F(SendTest, rowDeletedOrSentElsewhereDuringBatch_isPassedOver) {
+  SendTest::Setup s;
+  s.firma = "3";
+  s.urlPost = "1";
+  start(s);
+  server.setReply({200, "text/plain", "OK"});
+  const int a = addRow("5321", "bir");
+  const int b = addRow("5322", "iki");
+  const int c = addRow("5323", "üç");
+  const int e = addRow("5324", "dört");
+  op.onProcessEvents = [&](int call) {
+    if (call == 1) {
+      sql("DELETE FROM SMS WHERE ID=?", {b});
+      sql("UPDATE SMS SET DURUM=1 WHERE ID=?", {c});
+    }
+  };
+
+  sender->LBAktarClick();
+
+  const auto reqs = server.requests();
+  ASSERT_EQ(reqs.size(), 2u);
+  EXPECT_EQ(reqs[1].params.find("numaralar")->second, "5324");
+  EXPECT_EQ(row(a)["DURUM"].toInt(), 1);
+  EXPECT_TRUE(row(c)["SONUC"].isNull());
+  EXPECT_EQ(row(e)["DURUM"].toInt(), 1);
+  EXPECT_TRUE(op.messages.isEmpty()) << op.messages.join("|").toStdString();
+  EXPECT_TRUE(lastStatus().endsWith(countText(2)));
+  EXPECT_EQ(logRows().size(), 2);
+}
+
+TEST_F(SendTest, failingFlagUpdate_leavesNoAnswerWithoutFlag) {
+  SendTest::Setup s;
+  s.firma = "3";
+  s.urlPost = "1";
+  start(s);
+  server.setReply({200, "text/plain", "OK 5"});
+  const int a = addRow("5321", "bir");
+  dm->UpdateTable = "YOKTABLO";
+
+  sender->LBAktarClick();
+
+  EXPECT_EQ(server.requestCount(), 1u);
+  EXPECT_EQ(op.messages.size(), 1);
+  EXPECT_EQ(row(a)["DURUM"].toInt(), 0);
+  EXPECT_TRUE(row(a)["SONUC"].isNull());  // rolled back with the flag
+  EXPECT_TRUE(lastStatus().endsWith(countText(0)));
+  EXPECT_EQ(logRows().size(), 0);
+}
+
+TEST_F(SendTest, untrustedTlsCertificate_endsBatchWithPageText) {
+  SendTest::Setup s;
+  s.firma = "3";
+  s.urlPost = "1";
+  start(s);
+  LocalServer https(LocalServer::Scheme::Https, LocalServer::Cert::Untrusted);
+  const QString url = https.url("/post");
+  writeTextFile(iniPath(), readTextFile(iniPath()).replace(server.url("/post"), url).toUtf8());
+  const int a = addRow("5321", "bir");
+
+  sender->LBAktarClick();
+
+  ASSERT_EQ(op.messages.size(), 1);
+  EXPECT_TRUE(op.messages[0].startsWith("<" + url + "> Sayfa Açılamadı.")) << op.messages[0].toStdString();
+  EXPECT_EQ(row(a)["DURUM"].toInt(), 0);
+  EXPECT_EQ(https.requestCount(), 0u);
+}
