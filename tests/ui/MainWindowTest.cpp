@@ -480,3 +480,33 @@ TEST_F(UiTest, startStopCaptionFollowsTheScanState) {
   EXPECT_EQ(action("btnTarama")->text(), QStringLiteral("Gönderimi  Durdur"));
   EXPECT_EQ(action("btnTarama")->iconText(), QStringLiteral("Gönderimi\nDurdur"));
 }
+
+TEST_F(UiTest, anErrorInATickGoesToTheErrorBoxAndTheTimerRunsOn) {
+  start();
+  run(QStringLiteral("DROP TABLE SMS"));
+  w->sender().TimerSMS.setInterval(1);
+  action("btnTarama")->trigger();
+  QTRY_VERIFY_WITH_TIMEOUT(!modals->errors().isEmpty(), 2000);
+  EXPECT_TRUE(modals->errors().first().contains(QStringLiteral("SMS"))) << modals->errors().first().toStdString();
+  EXPECT_TRUE(w->sender().TimerSMS.isActive());
+  action("btnTarama")->trigger();
+}
+
+namespace {
+class Throwing final : public QWidget {
+ protected:
+  void mousePressEvent(QMouseEvent*) override { throw std::runtime_error("kaput"); }
+};
+}  // namespace
+
+TEST(GuardTest, anExceptionFromAnyEventHandlerIsShownAndStopsAtTheLoop) {
+  ModalScript modals;
+  Throwing t;
+  t.resize(50, 50);
+  t.show();
+  QTest::mouseClick(&t, Qt::LeftButton);
+  EXPECT_EQ(modals.errors(), QStringList{QStringLiteral("kaput.")});
+  ASSERT_EQ(modals.shown.size(), 1);
+  EXPECT_EQ(modals.shown[0].icon, QMessageBox::Critical);
+  EXPECT_EQ(modals.shown[0].buttons, QMessageBox::Ok);
+}
