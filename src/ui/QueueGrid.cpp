@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <memory>
 
 #include "platform/Prompts.h"
 #include "ui/Guard.h"
@@ -160,14 +161,19 @@ void QueueGrid::applyColumns() {
 }
 
 void QueueGrid::chooseColumns(const QPoint& pos) {
+  std::unique_ptr<QMenu> menu(columnChooser());
+  menu->exec(m_header->mapToGlobal(pos));
+}
+
+QMenu* QueueGrid::columnChooser() {
+  auto* menu = new QMenu(this);
+  menu->setObjectName(QStringLiteral("columnChooser"));
   QAbstractItemModel* m = m_proxy->sourceModel();
-  if (!m) return;
-  QMenu menu(this);
-  menu.setObjectName(QStringLiteral("columnChooser"));
+  if (!m) return menu;
   for (int c = 0; c < m->columnCount(); ++c) {
     const QString name = m->headerData(c, Qt::Horizontal).toString();
     if (!m_kept.contains(name, Qt::CaseInsensitive)) continue;
-    QAction* a = menu.addAction(name);
+    QAction* a = menu->addAction(name);
     a->setCheckable(true);
     a->setChecked(!isColumnHidden(c));
     connect(a, &QAction::toggled, this, [this, name](bool on) {
@@ -178,7 +184,7 @@ void QueueGrid::chooseColumns(const QPoint& pos) {
       applyColumns();
     });
   }
-  menu.exec(m_header->mapToGlobal(pos));
+  return menu;
 }
 
 int QueueGrid::sourceRow(int viewRow) const {

@@ -7,6 +7,7 @@
 #include <QVector>
 
 class QLineEdit;
+class QMenu;
 
 // Column filters over rows already in memory: a row stays when every non-empty filter text
 // occurs (case-insensitively) in its column's display text.
@@ -64,6 +65,9 @@ class QueueGrid final : public QTableView {
   // The source row shown at view row r, and back.
   int sourceRow(int viewRow) const;
   void showSourceRow(int sourceRow);
+
+  // The header's column chooser: one checkable entry per column; owned by the caller.
+  QMenu* columnChooser();
 
   // Called with the current source row after a confirmed Delete, and on Insert.
   std::function<void(int sourceRow)> deleteRow;

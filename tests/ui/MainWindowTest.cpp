@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QTabBar>
@@ -10,6 +11,7 @@
 #include <QToolButton>
 
 #include "UiFixture.h"
+#include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/Launcher.h"
 #include "sending/TSender.h"
@@ -188,6 +190,7 @@ TEST_F(UiTest, closeAsksAndOnlyYesEnds) {
                                               "Program kapatılacak ; Emin misiniz ?"}));
   const ShownModal& q = modals->shown.back();
   EXPECT_EQ(q.buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+  EXPECT_EQ(q.title, AppPaths::applicationTitle());
   modals->thenButton(QMessageBox::Yes);
   w->close();
   EXPECT_FALSE(w->isVisible());
@@ -509,4 +512,23 @@ TEST(GuardTest, anExceptionFromAnyEventHandlerIsShownAndStopsAtTheLoop) {
   ASSERT_EQ(modals.shown.size(), 1);
   EXPECT_EQ(modals.shown[0].icon, QMessageBox::Critical);
   EXPECT_EQ(modals.shown[0].buttons, QMessageBox::Ok);
+}
+
+TEST_F(UiTest, columnChooserHidesAndShowsColumnsAcrossReopens) {
+  start();
+  key(Qt::Key_F5);
+  const int tel = dm->tSMS.fieldIndex(QStringLiteral("TEL"));
+  std::unique_ptr<QMenu> menu(w->dbg->columnChooser());
+  QAction* telEntry = nullptr;
+  for (QAction* a : menu->actions())
+    if (a->text() == QStringLiteral("TEL")) telEntry = a;
+  ASSERT_NE(telEntry, nullptr);
+  EXPECT_EQ(menu->actions().size(), w->dbg->keptColumns().size());
+  EXPECT_TRUE(telEntry->isChecked());
+  telEntry->trigger();
+  EXPECT_TRUE(w->dbg->isColumnHidden(tel));
+  key(Qt::Key_F5);
+  EXPECT_TRUE(w->dbg->isColumnHidden(tel));
+  telEntry->trigger();
+  EXPECT_FALSE(w->dbg->isColumnHidden(tel));
 }
