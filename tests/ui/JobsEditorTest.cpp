@@ -162,3 +162,23 @@ TEST_F(JobsEditorTest, closingWithAnUnsavedEditAsks) {
   EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM DTSMSJOBS WHERE GOREVADI='Uçuş!'")).toInt(), 1);
   EXPECT_EQ(modals->questions(), QStringList(2, QStringLiteral("Değişiklikler kaydedilsin mi?")));
 }
+
+TEST_F(JobsEditorTest, aSaveTheDatabaseRefusesShowsTheErrorAndKeepsTheEdit) {
+  run(QStringLiteral("CREATE TRIGGER no_update BEFORE UPDATE ON DTSMSJOBS BEGIN SELECT RAISE(ABORT,'reddedildi'); END"));
+  typeInto(ed->EditGorevAdi, QStringLiteral(" yeni"));
+  nav(Post);
+  ASSERT_EQ(modals->errors().size(), 1);
+  EXPECT_TRUE(modals->errors().first().contains(QStringLiteral("reddedildi")));
+  EXPECT_EQ(dm->tSMSJOBS.state(), Dataset::State::Edit);
+  EXPECT_EQ(ed->EditGorevAdi->text(), QStringLiteral("Uçuş yeni"));
+  nav(Next);  // moving tries to save again, is refused again, and stays
+  EXPECT_EQ(modals->errors().size(), 2);
+  EXPECT_EQ(ed->EditGorevAdi->text(), QStringLiteral("Uçuş yeni"));
+  EXPECT_EQ(dm->tSMSJOBS.recNo(), 0);
+  ed->gridJobs->selectionModel()->setCurrentIndex(ed->gridJobs->model()->index(1, 0),
+                                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  EXPECT_EQ(modals->errors().size(), 3);
+  EXPECT_EQ(dm->tSMSJOBS.recNo(), 0);
+  EXPECT_EQ(ed->gridJobs->currentIndex().row(), 0);
+  nav(Cancel);
+}
