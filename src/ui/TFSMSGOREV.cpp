@@ -228,9 +228,9 @@ void TFSMSGOREV::navClick(int button) {
     case 2: if (ds.recNo() + 1 < ds.recordCount()) ds.setRecNo(ds.recNo() + 1); break;
     case 3: ds.last(); break;
     case 4:
+      // Every field of the new row is NULL, AKTIF too: no job runs until "Aktif" is
+      // checked and saved. An untouched new row is dropped on moving.
       ds.append();
-      // No job runs until "Aktif" is checked and saved.
-      ds.setValue(kAktif, QVariant());
       break;
     case 5:
       if (ds.recNo() >= 0 && prompts::current().askYesNo(QStringLiteral("Kayıt silinsin mi?"))) ds.remove();

@@ -182,3 +182,15 @@ TEST_F(JobsEditorTest, aSaveTheDatabaseRefusesShowsTheErrorAndKeepsTheEdit) {
   EXPECT_EQ(ed->gridJobs->currentIndex().row(), 0);
   nav(Cancel);
 }
+
+TEST_F(JobsEditorTest, anUntouchedNewJobIsDroppedWithoutAQuestion) {
+  nav(Insert);
+  EXPECT_EQ(ed->EditGorevAdi->text(), QString());
+  EXPECT_FALSE(ed->cbAktif->isChecked());
+  nav(First);
+  EXPECT_EQ(jobs(), 2);
+  nav(Insert);
+  ed->reject();
+  EXPECT_TRUE(modals->questions().isEmpty());
+  EXPECT_EQ(jobs(), 2);
+}
