@@ -1,14 +1,16 @@
 // One send pass of 1,000 queued rows against a provider on 127.0.0.1, with the per-row pause
 // at zero, beside the floor measured in the same run: per row one bare HTTP POST to the same
-// server plus one UPDATE and one INSERT on the same SQLite file. Times are per batch of 1,000
-// rows, so milliseconds per batch read as microseconds per row.
+// server plus one UPDATE and one INSERT on the same SQLite file. Read the medians of the
+// counters: wall and CPU microseconds per row for both, and the batch's cost over the floor's.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <httplib.h>
 
+#include <ctime>
 #include <memory>
 #include <thread>
 
@@ -106,68 +108,98 @@ struct World {
       qFatal("%s", qPrintable(q.lastError().text()));
   }
 
-  void queueRows() {
+  // kRows queue rows with this flag, in one transaction; returns the first new ID.
+  int queueRows(int durum) {
     QSqlDatabase db = dm->DB();
     db.transaction();
     QSqlQuery q(db);
-    q.prepare("INSERT INTO SMS (TEL, MESAJ, DURUM) VALUES (?, ?, 0)");
+    q.prepare("INSERT INTO SMS (TEL, MESAJ, DURUM) VALUES (?, ?, ?)");
+    int first = -1;
     for (int i = 0; i < kRows; ++i) {
       q.addBindValue(QStringLiteral("90532%1").arg(i, 7, 10, QLatin1Char('0')));
       q.addBindValue(QStringLiteral("Sayın misafirimiz, rezervasyonunuz onaylanmıştır."));
-      q.exec();
+      q.addBindValue(durum);
+      if (!q.exec())
+        qFatal("%s", qPrintable(q.lastError().text()));
+      if (first < 0)
+        first = q.lastInsertId().toInt();
     }
     db.commit();
+    return first;
   }
 };
 
+double threadCpuUs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return ts.tv_sec * 1e6 + ts.tv_nsec / 1e3;
+}
+
+// Per row: one bare form post on a kept-alive connection to the same server, one UPDATE of a
+// queue row and one INSERT into LOG, each committing by itself.
+void floorRows(World& w, HttpClient& http, int firstId) {
+  const QString url = w.server.url("/post");
+  QSqlDatabase db = w.dm->DB();
+  QSqlQuery upd(db), ins(db);
+  upd.prepare("UPDATE SMS SET DURUM=6 WHERE ID=?");
+  ins.prepare("INSERT INTO LOG (TARIH,SAAT,[TABLE],[USER],ISLEM,KAYITNO,DEGISIKLIK) VALUES (?,?,?,?,?,?,?)");
+  for (int i = 0; i < kRows; ++i) {
+    benchmark::DoNotOptimize(http.post(url, "apiNo=1", "application/x-www-form-urlencoded"));
+    upd.addBindValue(firstId + i);
+    if (!upd.exec())
+      qFatal("%s", qPrintable(upd.lastError().text()));
+    for (const char* v : {"07.14.2026", "22:30:05", "RES", "SMS", "SMSGONDER", "1", "GONDERILDI"})
+      ins.addBindValue(QString::fromLatin1(v));
+    if (!ins.exec())
+      qFatal("%s", qPrintable(ins.lastError().text()));
+  }
+}
+
+// Each iteration measures the floor and then the batch, back to back, so that both see the
+// same disk: the file's sync time drifts a lot on a shared machine. The benchmark's own time
+// is the batch's; the counters give both per row and their ratio.
 void sendBatch(benchmark::State& state, const char* firma, const char* urlPost) {
   World w(firma, urlPost);
+  HttpClient http;
+  double floorUs = 0, floorCpu = 0, sendUs = 0, sendCpu = 0;
   for (auto _ : state) {
-    state.PauseTiming();
-    w.queueRows();
-    state.ResumeTiming();
+    const int firstFloorId = w.queueRows(5);
+    QElapsedTimer t;
+    t.start();
+    double cpu0 = threadCpuUs();
+    floorRows(w, http, firstFloorId);
+    const double f = t.nsecsElapsed() / 1e3;
+    floorUs += f;
+    floorCpu += threadCpuUs() - cpu0;
+
+    w.queueRows(0);
+    t.restart();
+    cpu0 = threadCpuUs();
     w.sender->LBAktarClick();
+    const double s = t.nsecsElapsed() / 1e3;
+    sendUs += s;
+    sendCpu += threadCpuUs() - cpu0;
+    state.SetIterationTime(s / 1e6);
   }
   QSqlQuery q(w.dm->DB());
   q.exec("SELECT COUNT(*) FROM SMS WHERE DURUM=0");
   if (q.next() && q.value(0).toInt() != 0)
     state.SkipWithError("rows left unsent");
-  state.SetItemsProcessed(state.iterations() * kRows);
+  const double rows = double(state.iterations()) * kRows;
+  state.counters["floor_us_row"] = floorUs / rows;
+  state.counters["floor_cpu_us_row"] = floorCpu / rows;
+  state.counters["send_us_row"] = sendUs / rows;
+  state.counters["send_cpu_us_row"] = sendCpu / rows;
+  state.counters["send_per_floor"] = sendUs / floorUs;
 }
 
 void BM_SendBatch_HttpPostForm(benchmark::State& state) { sendBatch(state, "3", "1"); }
 void BM_SendBatch_HttpPostXml(benchmark::State& state) { sendBatch(state, "3", "0"); }
 void BM_SendBatch_FastApi(benchmark::State& state) { sendBatch(state, "2", "0"); }
 
-// What a row cannot go below: the bare exchange and the two statements.
-void BM_Floor_PostUpdateInsert(benchmark::State& state) {
-  World w("3", "1");
-  HttpClient http;
-  const QString url = w.server.url("/post");
-  QSqlDatabase db = w.dm->DB();
-  QSqlQuery upd(db), ins(db);
-  upd.prepare("UPDATE SMS SET DURUM=1 WHERE ID=?");
-  ins.prepare("INSERT INTO LOG (TARIH,SAAT,[TABLE],[USER],ISLEM,KAYITNO,DEGISIKLIK) VALUES (?,?,?,?,?,?,?)");
-  for (auto _ : state) {
-    state.PauseTiming();
-    w.queueRows();
-    state.ResumeTiming();
-    for (int i = 0; i < kRows; ++i) {
-      benchmark::DoNotOptimize(http.post(url, "apiNo=1", "application/x-www-form-urlencoded"));
-      upd.addBindValue(i + 1);
-      upd.exec();
-      for (const char* v : {"07.14.2026", "22:30:05", "RES", "SMS", "SMSGONDER", "1", "GONDERILDI"})
-        ins.addBindValue(QString::fromLatin1(v));
-      ins.exec();
-    }
-  }
-  state.SetItemsProcessed(state.iterations() * kRows);
-}
-
-BENCHMARK(BM_Floor_PostUpdateInsert)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
-BENCHMARK(BM_SendBatch_HttpPostForm)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
-BENCHMARK(BM_SendBatch_HttpPostXml)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
-BENCHMARK(BM_SendBatch_FastApi)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_SendBatch_HttpPostForm)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_SendBatch_HttpPostXml)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_SendBatch_FastApi)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 
 }  // namespace
 
