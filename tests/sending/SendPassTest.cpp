@@ -683,3 +683,31 @@ TEST_F(SendTest, untrustedTlsCertificate_endsBatchWithPageText) {
   EXPECT_EQ(row(a)["DURUM"].toInt(), 0);
   EXPECT_EQ(https.requestCount(), 0u);
 }
+
+TEST_F(SendTest, timerTick_sendsThenAsksStatusOfWhatItSent) {
+  SendTest::Setup s;
+  s.firma = "2";
+  s.yeni = "1";
+  start(s);
+  std::atomic<int> n{0};
+  server.setHandler([&n](const RecordedRequest& r) {
+    const std::string op = soapOperation(r);
+    if (op == "SendSms")
+      return soap11(kTempuri, op, "<SendSmsResult>0|ID" + std::to_string(++n) + "</SendSmsResult>");
+    return soap11(kTempuri, op, "<GetStatusResult>0|3</GetStatusResult>");
+  });
+  const int a = addRow("5321", "bir");
+  const int b = addRow("5322", "iki");
+
+  sender->TimerSMSTimer();
+
+  const auto reqs = server.requests();
+  ASSERT_EQ(reqs.size(), 4u);
+  EXPECT_EQ(soapOperation(reqs[0]), "SendSms");
+  EXPECT_EQ(soapOperation(reqs[1]), "SendSms");
+  EXPECT_EQ(soapOperation(reqs[2]), "GetStatus");
+  EXPECT_EQ(xmlText(reqs[2].body, "id"), "ID1");
+  EXPECT_EQ(xmlText(reqs[3].body, "id"), "ID2");
+  EXPECT_EQ(row(a)["OPERATORSMSRESULT"].toString(), "3");
+  EXPECT_EQ(row(b)["OPERATORSMSRESULT"].toString(), "3");
+}
