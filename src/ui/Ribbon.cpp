@@ -10,6 +10,7 @@
 #include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include "ui/Guard.h"
 #include "ui/Skins.h"
@@ -79,13 +80,28 @@ void RibbonGroup::addStretch() {
   m_column = nullptr;
 }
 
+AskingTabBar::AskingTabBar(QWidget* parent) : QTabBar(parent) { setFocusPolicy(Qt::NoFocus); }
+
+void AskingTabBar::mousePressEvent(QMouseEvent* e) {
+  const int i = tabAt(e->position().toPoint());
+  if (request && e->button() == Qt::LeftButton && i >= 0 && i != currentIndex()) {
+    request(i);
+    return;
+  }
+  QTabBar::mousePressEvent(e);
+}
+
+void AskingTabBar::wheelEvent(QWheelEvent* e) { e->ignore(); }
+
 Ribbon::Ribbon(QWidget* parent) : QFrame(parent) {
   setObjectName(QStringLiteral("NarvistaRibbon"));
   setFixedHeight(126);
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(0);
-  m_bar = new QTabBar(this);
+  auto* bar = new AskingTabBar(this);
+  bar->request = [this](int index) { setCurrentIndex(index); };
+  m_bar = bar;
   m_bar->setDrawBase(false);
   m_bar->setExpanding(false);
   v->addWidget(m_bar);
@@ -124,17 +140,19 @@ RibbonGroup* Ribbon::addGroup(int tab, const QString& caption, const QString& ob
 int Ribbon::count() const { return m_bar->count(); }
 QString Ribbon::tabText(int index) const { return m_bar->tabText(index); }
 
-void Ribbon::setCurrentIndex(int index) { m_bar->setCurrentIndex(index); }
+void Ribbon::setCurrentIndex(int index) {
+  if (index == m_current || index < 0 || index >= count()) return;
+  bool allow = true;
+  if (tabChanging) guarded([&] {
+      allow = false;
+      allow = tabChanging(index);
+    });
+  if (!allow) return;
+  m_bar->setCurrentIndex(index);  // onBarChanged switches the page
+}
 
 void Ribbon::onBarChanged(int index) {
   if (index == m_current || index < 0) return;
-  bool allow = true;
-  if (tabChanging) guarded([&] { allow = false; allow = tabChanging(index); });
-  if (!allow) {
-    QSignalBlocker block(m_bar);
-    m_bar->setCurrentIndex(m_current);
-    return;
-  }
   m_current = index;
   m_pages->setCurrentIndex(index);
   emit currentChanged(index);

@@ -1,6 +1,7 @@
 #pragma once
 #include <QFrame>
 #include <QString>
+#include <QTabBar>
 #include <functional>
 
 class QAction;
@@ -8,9 +9,21 @@ class QBoxLayout;
 class QHBoxLayout;
 class QLabel;
 class QStackedWidget;
-class QTabBar;
 class QToolButton;
 class QVBoxLayout;
+
+// A tab row that asks before it changes: a click on another tab goes to request, which
+// switches the tab itself when allowed, so a refused tab never shows as selected.
+class AskingTabBar final : public QTabBar {
+  Q_OBJECT
+ public:
+  explicit AskingTabBar(QWidget* parent);
+  std::function<void(int index)> request;
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override;
+  void wheelEvent(QWheelEvent* e) override;
+};
 
 // One group of a ribbon page: items side by side, the caption under them.
 class RibbonGroup final : public QFrame {
@@ -35,9 +48,9 @@ class RibbonGroup final : public QFrame {
   QLabel* m_caption;
 };
 
-// The command surface: a tab row over pages of groups. A tab change is offered first to
-// tabChanging; when that refuses (returns false or raises, which the error guard shows), the
-// ribbon stays on its current tab.
+// The command surface: a tab row over pages of groups. A tab change (a click or
+// setCurrentIndex) is offered first to tabChanging; when that refuses (returns false or raises,
+// which the error guard shows), the ribbon stays on its current tab.
 class Ribbon final : public QFrame {
   Q_OBJECT
  public:

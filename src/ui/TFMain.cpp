@@ -83,7 +83,9 @@ TFMain::TFMain(TFDM& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm) {
   v->addWidget(NarvistaRibbon);
   cxSplitter1 = new SplitterBar(NarvistaRibbon, central);
   v->addWidget(cxSplitter1);
-  TabDurum = new QTabBar(central);
+  auto* tabs = new AskingTabBar(central);
+  tabs->request = [this](int index) { guarded([&] { TabDurumChange(index); }); };
+  TabDurum = tabs;
   TabDurum->setObjectName(QStringLiteral("TabDurum"));
   TabDurum->setExpanding(false);
   TabDurum->setStyleSheet(QStringLiteral("QTabBar::tab { width: 200px; }"));
@@ -417,10 +419,14 @@ bool TFMain::TabDurumChange(int newIndex) {
     repaint();
     return false;
   }
+  m_shownTab = newIndex;
+  if (TabDurum->currentIndex() != newIndex) {
+    QSignalBlocker block(TabDurum);
+    TabDurum->setCurrentIndex(newIndex);
+  }
   setStatusText(newIndex == 1 ? QStringLiteral("Arşiv Açılıyor ...")
                               : QStringLiteral("Yeni Eklenen SMS Listesi Açıldı ..."));
   repaint();
-  m_shownTab = newIndex;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   struct Restore {
     ~Restore() { QApplication::restoreOverrideCursor(); }

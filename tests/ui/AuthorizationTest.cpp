@@ -1,5 +1,6 @@
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTest>
 
 #include "UiFixture.h"
@@ -94,4 +95,22 @@ TEST_F(AuthorizationTest, passwordIsStoredAsAnArgon2idHashNeverInTheClear) {
   setTo(QString(), QString());  // clears
   EXPECT_FALSE(Yetki::configured());
   EXPECT_EQ(modals->messages().size(), 2);
+}
+
+TEST_F(AuthorizationTest, aClickOnTheTabAsksBeforeTheTabShowsSelected) {
+  configure(QStringLiteral("Gizli1"));
+  QTabBar* bar = ribbon()->tabBar();
+  int shownWhileAsking = -1;
+  modals->then([&](QDialog& d) {
+    shownWhileAsking = bar->currentIndex();
+    d.reject();
+  });
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+  EXPECT_EQ(shownWhileAsking, 0);
+  EXPECT_EQ(bar->currentIndex(), 0);
+  EXPECT_EQ(modals->errors(), QStringList{kRefused});
+  modals->thenPassword(QStringLiteral("Gizli1"));
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+  EXPECT_EQ(bar->currentIndex(), 1);
+  EXPECT_EQ(ribbon()->currentIndex(), 1);
 }

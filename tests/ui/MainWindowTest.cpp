@@ -532,3 +532,17 @@ TEST_F(UiTest, columnChooserHidesAndShowsColumnsAcrossReopens) {
   telEntry->trigger();
   EXPECT_FALSE(w->dbg->isColumnHidden(tel));
 }
+
+TEST_F(UiTest, aClickOnTheOtherListTabWhileSendingNeverSelectsIt) {
+  writeSettings({}, true, "1");
+  start();
+  QTabBar* bar = w->TabDurum;
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+  EXPECT_EQ(bar->currentIndex(), 0);
+  EXPECT_EQ(w->statusText(), QStringLiteral("Önce Taramayı Durdurunuz !"));
+  action("btnTarama")->trigger();  // stop
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+  EXPECT_EQ(bar->currentIndex(), 1);
+  EXPECT_EQ(w->statusText(), QStringLiteral("Arşiv Açılıyor ..."));
+  EXPECT_TRUE(dm->tSMS.active());
+}
