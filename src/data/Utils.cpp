@@ -61,7 +61,7 @@ void WriteActionLog(const QString& fileName, const QString& text) {
     const QString stamp = dateTimeText(Clock::now());
     const QString key = stamp + QStringLiteral(" (") +
                         QString::number(freeLogNumber(path, stamp)) + u')';
-    profile::writeString(path, QStringLiteral("Liste"), key, text);
+    profile::appendNewKey(path, QStringLiteral("Liste"), key, text);
   } catch (...) {
     // The log must never stop a send: a lost entry is accepted.
   }

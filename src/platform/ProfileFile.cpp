@@ -364,4 +364,52 @@ void writeString(const QString& path, const QString& section, const QString& key
   syncFolder(path);
 }
 
+void appendNewKey(const QString& path, const QString& section, const QString& key,
+                  const QString& value) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadWrite | QIODevice::Append) || f.size() == 0)
+    return writeString(path, section, key, value);
+  const Text file = decode(f.readAll());
+  const QString& text = file.text;
+
+  // The append is only the same as writeString when the file's last section is the first
+  // (and so the one written to) of that name, and the file ends with a line break.
+  int sameNamed = 0;
+  bool lastIsOurs = false;
+  forEachLine(text, [&](const Line&, const Parsed& p) {
+    if (p.kind == Kind::Section) {
+      lastIsOurs = sameName(p.name, section);
+      sameNamed += lastIsOurs ? 1 : 0;
+    }
+    return true;
+  });
+  if (!lastIsOurs || sameNamed != 1 || !text.endsWith(u'\n')) {
+    f.close();
+    return writeString(path, section, key, value);
+  }
+
+  const qsizetype nl = text.indexOf(u'\n');
+  const QString eol = nl > 0 && text[nl - 1] == u'\r' ? QStringLiteral("\r\n") : QStringLiteral("\n");
+  QString oneLine = value;  // a value is one line, as writeString stores it
+  oneLine.replace(u'\r', u' ').replace(u'\n', u' ');
+  const QString line = key + u'=' + oneLine + eol;
+
+  QByteArray bytes;
+  if (file.encoding == Encoding::Utf16LE) {
+    QStringEncoder enc(QStringEncoder::Utf16LE);
+    bytes = enc.encode(line);
+  } else if (file.encoding == Encoding::Cp1254) {
+    std::optional<QByteArray> cp = encodeCp1254(line);
+    if (!cp) {
+      f.close();
+      return writeString(path, section, key, value);  // turns the file into UTF-8
+    }
+    bytes = *cp;
+  } else {
+    bytes = line.toUtf8();
+  }
+  if (f.write(bytes) != bytes.size() || !f.flush())
+    throw ProfileError(writeError(path).toStdString());
+}
+
 }  // namespace profile

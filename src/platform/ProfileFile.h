@@ -38,6 +38,13 @@ QString readString(const QString& path, const QString& section, const QString& k
 void writeString(const QString& path, const QString& section, const QString& key,
                  const QString& value);
 
+// For logs that only grow: stores a key the caller knows is not in the section yet. When the
+// section is the last one of the file the line is appended in place, so a long log is not
+// rewritten for every entry; the result is the same file writeString would make. Raises
+// ProfileError on failure.
+void appendNewKey(const QString& path, const QString& section, const QString& key,
+                  const QString& value);
+
 // The key names of a section in file order (empty when absent). Never raises.
 QStringList readKeys(const QString& path, const QString& section);
 

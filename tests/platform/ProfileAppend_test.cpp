@@ -1,0 +1,51 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include "platform/ProfileFile.h"
+#include "support/TestEnv.h"
+
+namespace {
+
+QByteArray bytesOf(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+struct AppendCase {
+  const char* name;
+  QByteArray before;
+};
+
+// appendNewKey takes a shortcut for the log; whatever the file looks like, the result must be
+// byte for byte what writeString makes.
+class ProfileAppend : public ::testing::TestWithParam<AppendCase> {};
+
+TEST_P(ProfileAppend, givesTheSameFileAsWriteString) {
+  ScopedExeDir dir;
+  const QString viaAppend = dir.file("a.log");
+  const QString viaWrite = dir.file("w.log");
+  writeTextFile(viaAppend, GetParam().before);
+  writeTextFile(viaWrite, GetParam().before);
+
+  profile::appendNewKey(viaAppend, "Liste", "15.12.2026 10:00:00 (42)", "Mesaj[x]:Çağrı\nİŞ");
+  profile::writeString(viaWrite, "Liste", "15.12.2026 10:00:00 (42)", "Mesaj[x]:Çağrı\nİŞ");
+
+  EXPECT_EQ(bytesOf(viaAppend), bytesOf(viaWrite));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ProfileAppend,
+    ::testing::Values(
+        AppendCase{"missing", QByteArray()},
+        AppendCase{"lastSection", "[Liste]\na=1\n"},
+        AppendCase{"lastSectionCrlf", "[Liste]\r\na=1\r\n"},
+        AppendCase{"noTrailingBreak", "[Liste]\na=1"},
+        AppendCase{"otherSectionLast", "[Liste]\na=1\n[Baska]\nb=2\n"},
+        AppendCase{"duplicateSection", "[Liste]\na=1\n[X]\n[liste]\nb=2\n"},
+        AppendCase{"noSection", "[X]\nb=2\n"},
+        AppendCase{"cp1254", "[Liste]\na=\xDD\xDE\n"},
+        AppendCase{"bom", "\xEF\xBB\xBF[Liste]\na=1\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
