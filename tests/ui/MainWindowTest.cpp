@@ -191,6 +191,9 @@ TEST_F(UiTest, closeAsksAndOnlyYesEnds) {
   const ShownModal& q = modals->shown.back();
   EXPECT_EQ(q.buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
   EXPECT_EQ(q.title, AppPaths::applicationTitle());
+  modals->then([](QDialog& d) { QTest::keyClick(&d, Qt::Key_Escape); });
+  w->close();
+  EXPECT_TRUE(w->isVisible());
   modals->thenButton(QMessageBox::Yes);
   w->close();
   EXPECT_FALSE(w->isVisible());
