@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSet>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -122,6 +123,13 @@ inline char16_t foldChar(QChar c) {
   if (u == 0x0130 || u == 0x0131)
     return u'i';
   return QChar::toCaseFolded(u);
+}
+
+QString folded(QStringView name) {
+  QString out(name.size(), Qt::Uninitialized);
+  for (qsizetype i = 0; i < name.size(); ++i)
+    out[i] = QChar(foldChar(name[i]));
+  return out;
 }
 
 bool sameName(QStringView a, QStringView b) {
@@ -259,6 +267,7 @@ QString readString(const QString& path, const QString& section, const QString& k
 
 QStringList readKeys(const QString& path, const QString& section) {
   QStringList keys;
+  QSet<QString> seen;
   try {
     const std::optional<Text> file = load(path);
     if (!file)
@@ -272,10 +281,11 @@ QStringList readKeys(const QString& path, const QString& section) {
         inSection = sameName(p.name, section);
         sectionSeen = inSection;
       } else if (p.kind == Kind::Key && inSection) {
-        const bool dup = std::any_of(keys.cbegin(), keys.cend(),
-                                     [&](const QString& k) { return sameName(k, p.name); });
-        if (!dup)
+        // A hash of folded names, not a search of the list: the send log has many keys.
+        if (!seen.contains(folded(p.name))) {
+          seen.insert(folded(p.name));
           keys << p.name.toString();
+        }
       }
       return true;
     });
