@@ -161,7 +161,10 @@ ConnectionSpec mapConnectionString(const QString& text, const QStringList& odbcD
     if (!dsn && !drv)
       throw EDatabaseError(QStringLiteral(
           "Bağlantı tanımı tanınmadı: Provider, DSN veya Driver bulunamadı"));
-    if (drv && !odbcDrivers.contains(driverName, Qt::CaseInsensitive))
+    // unixODBC also takes the driver library itself, by its full path, without registration.
+    const QFileInfo driverFile(driverName);
+    const bool driverLibrary = driverFile.isAbsolute() && driverFile.isFile();
+    if (drv && !driverLibrary && !odbcDrivers.contains(driverName, Qt::CaseInsensitive))
       throw EDatabaseError(QStringLiteral("ODBC sürücüsü kurulu değil: ") + driverName);
     spec.driver = QStringLiteral("QODBC");
     spec.databaseName = text;

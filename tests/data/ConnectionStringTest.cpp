@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include "data/ConnectionString.h"
 #include "data/EException.h"
 
@@ -24,8 +27,9 @@ TEST_P(MapConnectionString, mapsOntoDriver) {
       mapConnectionString(QString::fromUtf8(c.text), c.drivers, QStringLiteral("/opt/ulakhan"));
   EXPECT_EQ(spec.driver.toStdString(), c.driver);
   EXPECT_EQ(spec.databaseName.toStdString(), c.database);
-  if (spec.driver == QLatin1String("QODBC"))
+  if (spec.driver == QLatin1String("QODBC")) {
     EXPECT_TRUE(spec.options.contains(QLatin1String("SQL_ATTR_LOGIN_TIMEOUT")));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -89,6 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
         Bad{"Provider=SQLOLEDB.1;Data Source=SRV;User ID=sa;Password=S3cret", {}, "FreeTDS"},
         Bad{"Driver={Oracle 19};DBQ=x;PWD=S3cret", kFreeTds, "Oracle 19"},
         Bad{"Server=SRV;Password=S3cret", kFreeTds, "Provider"},
+        Bad{"Driver=/yok/odbc/libtdsodbc.so;Server=srv;PWD=S3cret", kFreeTds,
+            "/yok/odbc/libtdsodbc.so"},
         Bad{"Provider=SQLite", {}, "Data Source"},
         Bad{"Provider=MSDASQL.1;Password=S3cret", {}, "Data Source"}));
 
@@ -101,6 +107,20 @@ TEST(ConnectionStringParts, connectTimeoutAndExtendedProperties) {
   EXPECT_EQ(b.databaseName.toStdString(), "DSN=OTEL;UID=sa;PWD=pw");
   EXPECT_EQ(b.password.toStdString(), "pw");
   EXPECT_EQ(b.options.toStdString(), "SQL_ATTR_LOGIN_TIMEOUT=15");
+}
+
+// unixODBC loads a driver named by the full path of its library, registered or not.
+TEST(ConnectionStringParts, driverGivenAsLibraryPathIsTakenAsWritten) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString lib = dir.filePath(QStringLiteral("libtdsodbc.so"));
+  QFile f(lib);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.close();
+  const QString text = QStringLiteral("Driver=") + lib + QStringLiteral(";Server=srv;Database=OTEL");
+  const ConnectionSpec spec = mapConnectionString(text, {}, QStringLiteral("/x"));
+  EXPECT_EQ(spec.driver, QStringLiteral("QODBC"));
+  EXPECT_EQ(spec.databaseName, text);
 }
 
 TEST(ConnectionStringParts, bracesValuesThatOdbcWouldSplit) {
