@@ -377,8 +377,13 @@ void writeString(const QString& path, const QString& section, const QString& key
 void appendNewKey(const QString& path, const QString& section, const QString& key,
                   const QString& value) {
   QFile f(path);
-  if (!f.open(QIODevice::ReadWrite | QIODevice::Append) || f.size() == 0)
+  if (!f.open(QIODevice::ReadWrite | QIODevice::Append) || f.size() == 0) {
+    f.close();
     return writeString(path, section, key, value);
+  }
+  // Append mode opens at the end; the file is read from its start (writes still go last).
+  if (!f.seek(0))
+    throw ProfileError(writeError(path).toStdString());
   const Text file = decode(f.readAll());
   const QString& text = file.text;
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <unistd.h>
 
 #include "platform/ProfileFile.h"
 #include "support/TestEnv.h"
@@ -47,5 +48,20 @@ INSTANTIATE_TEST_SUITE_P(
         AppendCase{"cp1254", "[Liste]\na=\xDD\xDE\n"},
         AppendCase{"bom", "\xEF\xBB\xBF[Liste]\na=1\n"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The shortcut exists so that a growing log is not rewritten per entry: where it applies, the
+// entry goes into the file itself (a second name of the file sees it), not into a replacement.
+TEST(ProfileAppendInPlace, lastSectionIsAppendedToTheSameFile) {
+  ScopedExeDir dir;
+  const QString path = dir.file("Sms.log");
+  const QString other = dir.file("same-file.log");
+  writeTextFile(path, "[Liste]\r\na=1\r\n");
+  ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
+
+  profile::appendNewKey(path, "Liste", "k", "v");
+
+  EXPECT_EQ(bytesOf(path), QByteArray("[Liste]\r\na=1\r\nk=v\r\n"));
+  EXPECT_EQ(bytesOf(other), bytesOf(path));
+}
 
 }  // namespace
