@@ -319,6 +319,19 @@ TEST_F(SimTest, answersInTheNamespaceOfTheRequest) {
   EXPECT_TRUE(lines.filter(QRegularExpression("^NOT\tFastApi")).size() == 1);
 }
 
+// Ulakhan puts a "/" between a set namespace and the operation only where the namespace does
+// not end in one; the simulator must expect the same action for any namespace.
+TEST_F(SimTest, soapActionSlashFollowsTheNamespaceOfTheRequest) {
+  const QString noSlash = QStringLiteral("urn:fastapi");
+  auto r = send(soap11("/FastApi.asmx", noSlash, "SendSms", fastApiSend("1", "a"), "/"));
+  EXPECT_EQ(r.status, 200) << r.body.toStdString();
+  const QString withSlash = QStringLiteral("http://ws.figensoft.example.test/PgApiWs/");
+  r = send(soap11("/api_ws/smsservice.asmx", withSlash, "SmsInsert_1_N", figenSend("1", "a")));
+  EXPECT_EQ(r.status, 200) << r.body.toStdString();
+  r = send(soap11("/api_ws/smsservice.asmx", withSlash, "SmsInsert_1_N", figenSend("1", "a"), "/"));
+  EXPECT_EQ(r.status, 500) << "a doubled slash is not the action";
+}
+
 TEST_F(SimTest, dataportNeedsARegisteredSession) {
   auto r = send(soap11("/MessageServices.asmx", kDataport, "SendSMS", dataportSend("SID-forged", "1", "a")));
   ASSERT_EQ(r.status, 200);

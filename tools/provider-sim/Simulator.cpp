@@ -6,25 +6,23 @@
 
 namespace sim {
 
-// One SOAP service: where it listens, which envelope it speaks, its built-in namespace and
-// how its SOAP action joins namespace and operation.
+// One SOAP service: where it listens, which envelope it speaks and its built-in namespace.
 struct Service {
   const char* path;
   const char* provider;
   SoapVersion version;
   const char* builtinNs;
-  const char* actionJoin;
 };
 
 namespace {
 
 const Service kServices[] = {
-    {"/api_ws/smsservice.asmx", "FigenSoft", SoapVersion::V11, "http://ws.figensoft.invalid/PgApiWs", "/"},
-    {"/TurkcellFastSms101125C.asmx", "Turkcell", SoapVersion::V12, "http://tempuri.org/", ""},
-    {"/FastApi.asmx", "FastApi", SoapVersion::V11, "http://tempuri.org/", ""},
-    {"/MessageServices.asmx", "Dataport", SoapVersion::V11, "http://api.dataport.invalid/", ""},
-    {"/ReportServices.asmx", "Dataport", SoapVersion::V11, "http://api.dataport.invalid/", ""},
-    {"/service1.asmx", "TTMesaj", SoapVersion::V11, "http://tempuri.org/", ""},
+    {"/api_ws/smsservice.asmx", "FigenSoft", SoapVersion::V11, "http://ws.figensoft.invalid/PgApiWs"},
+    {"/TurkcellFastSms101125C.asmx", "Turkcell", SoapVersion::V12, "http://tempuri.org/"},
+    {"/FastApi.asmx", "FastApi", SoapVersion::V11, "http://tempuri.org/"},
+    {"/MessageServices.asmx", "Dataport", SoapVersion::V11, "http://api.dataport.invalid/"},
+    {"/ReportServices.asmx", "Dataport", SoapVersion::V11, "http://api.dataport.invalid/"},
+    {"/service1.asmx", "TTMesaj", SoapVersion::V11, "http://tempuri.org/"},
 };
 const char* const kHttpPostPath = "/smsgw-ws/sndblkex";
 
@@ -199,7 +197,9 @@ HttpReply Simulator::handleSoap(const HttpRequest& req, const Service& svc) {
     if (v != svc.version)
       throw BadRequest{QStringLiteral("%1 hizmeti SOAP %2 bekler")
                            .arg(provider, svc.version == SoapVersion::V11 ? "1.1" : "1.2")};
-    const QString expectedAction = ns + QString::fromLatin1(svc.actionJoin) + op.name;
+    // The action is the namespace and the operation, with a "/" between them only where the
+    // namespace does not end in one (so a namespace set in "Servis Adresleri" is judged alike).
+    const QString expectedAction = ns + (ns.endsWith(u'/') ? QString() : QStringLiteral("/")) + op.name;
     const QString media = mediaType(req.contentType);
     if (v == SoapVersion::V11) {
       if (media != QLatin1String("text/xml"))
