@@ -112,6 +112,8 @@ LocalServer::LocalServer(Scheme scheme, Cert cert) : d(std::make_unique<Impl>())
   }
   httplib::Server& s = *d->server;
   s.set_keep_alive_timeout(1);
+  // Without it a kept-alive client waits for the delayed ACK on every reply.
+  s.set_tcp_nodelay(true);
 
   auto handle = [this](const httplib::Request& req, httplib::Response& res) {
     d->answer(d->record(req), res);
