@@ -13,6 +13,11 @@ DatasetModel::DatasetModel(Dataset* dataset, QObject* parent)
     m_columns = m_ds->active() ? m_ds->fieldNames().size() : 0;
     endResetModel();
   });
+  // Once the row is posted, cancelled or left, a later edit of it starts afresh.
+  connect(m_ds, &Dataset::stateChanged, this, [this] {
+    if (m_ds->state() != Dataset::State::Edit)
+      m_refusedRow = -1;
+  });
   connect(m_ds, &Dataset::rowChanged, this, [this](int row) {
     if (row >= 0 && row < rowCount() && m_columns > 0)
       Q_EMIT dataChanged(index(row, 0), index(row, m_columns - 1));
@@ -70,19 +75,29 @@ bool DatasetModel::setData(const QModelIndex& idx, const QVariant& value, int ro
   try {
     if (m_ds->recNo() != idx.row())
       m_ds->setRecNo(idx.row());
-    const bool wasBrowsing = m_ds->state() == Dataset::State::Browse;
+    // A cell typed into a browsed row is written at once; so is a correction typed into a
+    // row whose in-place write was refused.
+    const bool inPlace = m_ds->state() == Dataset::State::Browse ||
+                         (m_ds->state() == Dataset::State::Edit && m_refusedRow == idx.row());
     // An emptied cell stores NULL, as the grid does.
     const bool empty = value.typeId() == QMetaType::QString && value.toString().isEmpty();
     m_ds->setValue(field, empty ? QVariant() : value);
-    if (wasBrowsing)
+    if (inPlace) {
+      m_refusedRow = idx.row();
       m_ds->post();
+    }
     return true;
   } catch (const std::exception& e) {
-    if (m_ds->state() == Dataset::State::Edit)
-      m_ds->cancel();
+    // The refused value stays in the row, still being edited, for the operator to correct
+    // or to drop (revert(), Escape in the grid).
     prompts::current().showError(exceptionText(e));
     return false;
   }
+}
+
+void DatasetModel::revert() {
+  if (m_ds && m_refusedRow >= 0 && m_ds->state() == Dataset::State::Edit && m_ds->recNo() == m_refusedRow)
+    m_ds->cancel();
 }
 
 bool DatasetModel::removeRows(int row, int count, const QModelIndex& parent) {

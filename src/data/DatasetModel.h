@@ -10,8 +10,9 @@
 // 100,000 rows costs nothing extra. Edits go through the dataset: a cell typed into a row
 // being browsed is posted at once; cells of a row being inserted ("&Yeni") wait for
 // "Kaydet" or for the cursor to leave the row, as in the grid the operator knows. A write the
-// database refuses is reported through the error box (Prompts) and dropped; nothing escapes
-// into the event loop. The dataset must outlive the model or be destroyed with it.
+// database refuses is reported through the error box (Prompts) and stays in the row, which
+// is still being edited: a corrected cell is written again, revert() drops the edit. Nothing
+// escapes into the event loop. The dataset must outlive the model or be destroyed with it.
 class DatasetModel final : public QAbstractTableModel {
   Q_OBJECT
  public:
@@ -27,6 +28,8 @@ class DatasetModel final : public QAbstractTableModel {
   Qt::ItemFlags flags(const QModelIndex& index) const override;
   bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
   bool removeRows(int row, int count, const QModelIndex& parent = QModelIndex()) override;
+  // Drops an in-place edit that the database refused (views call it on Escape).
+  void revert() override;
 
   // Column headers in place of field names (e.g. the jobs editor's labels).
   void setHeaderLabel(const QString& field, const QString& label);
@@ -38,4 +41,5 @@ class DatasetModel final : public QAbstractTableModel {
   int m_columns = 0;
   QHash<QString, QString> m_labels;  // upper-case field -> label
   QSet<QString> m_readOnly;          // upper-case fields
+  int m_refusedRow = -1;             // row of an in-place write the database refused
 };

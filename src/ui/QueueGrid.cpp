@@ -221,6 +221,11 @@ void QueueGrid::keyPressEvent(QKeyEvent* e) {
       guarded([&] { insertRow(); });
       return;
     }
+    if (e->key() == Qt::Key_Escape && model()) {
+      // Drops a row edit the database refused.
+      guarded([&] { model()->revert(); });
+      return;
+    }
   }
   QTableView::keyPressEvent(e);
 }

@@ -223,16 +223,49 @@ TEST_F(Queue, modelFollowsDatasetAndWritesThroughIt) {
   EXPECT_TRUE(model.removeRows(0, 1));
   EXPECT_EQ(model.rowCount(), 2);
 
-  // A refused write shows the error box and leaves the row as stored.
-  run("CREATE TRIGGER NO_UPD BEFORE UPDATE ON SMS BEGIN SELECT RAISE(ABORT, 'kilitli'); END");
+  tSMS().close();
+  EXPECT_EQ(model.rowCount(), 0);
+}
+
+TEST_F(Queue, refusedCellWriteStaysInTheRowUntilCorrectedOrReverted) {
+  DatasetModel model(&tSMS());
+  tSMS().open();
+  const int mesaj = tSMS().fieldIndex("MESAJ");
+  const int tel = tSMS().fieldIndex("TEL");
+  run("CREATE TRIGGER NO_UPD BEFORE UPDATE OF MESAJ ON SMS WHEN NEW.MESAJ = 'olmaz' "
+      "BEGIN SELECT RAISE(ABORT, 'kilitli'); END");
+
+  // Refused: the error box, and the typed value still in the row being edited.
   EXPECT_FALSE(model.setData(model.index(0, mesaj), "olmaz"));
   ASSERT_EQ(prompts.errors.size(), 1);
   EXPECT_TRUE(prompts.errors[0].contains("kilitli"));
-  EXPECT_EQ(model.data(model.index(0, mesaj)).toString(), "beş");
-  EXPECT_EQ(tSMS().state(), Dataset::State::Browse);
+  EXPECT_EQ(tSMS().state(), Dataset::State::Edit);
+  EXPECT_EQ(model.data(model.index(0, mesaj)).toString(), "olmaz");
+  EXPECT_EQ(scalar("SELECT MESAJ FROM SMS WHERE ID=1").toString(), "bir");
 
-  tSMS().close();
-  EXPECT_EQ(model.rowCount(), 0);
+  // Another cell of the same row tries the row again; still refused.
+  EXPECT_FALSE(model.setData(model.index(0, tel), "5329999999"));
+  EXPECT_EQ(prompts.errors.size(), 2);
+  EXPECT_EQ(tSMS().state(), Dataset::State::Edit);
+
+  // A correction is written at once, with the other typed cell.
+  EXPECT_TRUE(model.setData(model.index(0, mesaj), "olur"));
+  EXPECT_EQ(tSMS().state(), Dataset::State::Browse);
+  EXPECT_EQ(scalar("SELECT MESAJ || '/' || TEL FROM SMS WHERE ID=1").toString(), "olur/5329999999");
+
+  // Refused again, then dropped: the row shows what is stored.
+  EXPECT_FALSE(model.setData(model.index(1, mesaj), "olmaz"));
+  EXPECT_EQ(tSMS().recNo(), 1);
+  model.revert();
+  EXPECT_EQ(tSMS().state(), Dataset::State::Browse);
+  EXPECT_EQ(model.data(model.index(1, mesaj)).toString(), "dört");
+
+  // revert() leaves an edit it did not start alone.
+  tSMS().edit();
+  tSMS().setValue("MESAJ", "elle");
+  model.revert();
+  EXPECT_EQ(tSMS().state(), Dataset::State::Edit);
+  tSMS().cancel();
 }
 
 }  // namespace

@@ -469,6 +469,30 @@ TEST_F(UiTest, gridEditsInPlaceAndInsertKeyStartsANewRow) {
   EXPECT_EQ(m->rowCount(), 2);
 }
 
+TEST_F(UiTest, gridEditTheDatabaseRefusesStaysInTheRowUntilEscape) {
+  start();
+  run(QStringLiteral("INSERT INTO SMS (TEL,MESAJ,DURUM) VALUES ('1','a',0)"));
+  run(QStringLiteral("CREATE TRIGGER no_update BEFORE UPDATE ON SMS BEGIN SELECT RAISE(ABORT,'kilitli'); END"));
+  key(Qt::Key_F5);
+  QAbstractItemModel* m = w->dbg->model();
+  const QModelIndex cell = m->index(0, dm->tSMS.fieldIndex(QStringLiteral("MESAJ")));
+  w->dbg->setFocus();
+  w->dbg->setCurrentIndex(cell);
+  w->dbg->edit(cell);
+  auto* editor = w->dbg->viewport()->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  editor->setText(QStringLiteral("yeni"));
+  QTest::keyClick(editor, Qt::Key_Return);  // the delegate commits in a queued call
+  QTRY_COMPARE_WITH_TIMEOUT(modals->errors().size(), 1, 2000);
+  EXPECT_TRUE(modals->errors().first().contains(QStringLiteral("kilitli")));
+  EXPECT_EQ(dm->tSMS.state(), Dataset::State::Edit);
+  EXPECT_EQ(m->data(cell).toString(), QStringLiteral("yeni"));
+  QTest::keyClick(w->dbg, Qt::Key_Escape);
+  EXPECT_EQ(dm->tSMS.state(), Dataset::State::Browse);
+  EXPECT_EQ(m->data(cell).toString(), QStringLiteral("a"));
+  EXPECT_EQ(scalar(QStringLiteral("SELECT MESAJ FROM SMS")).toString(), QStringLiteral("a"));
+}
+
 TEST_F(UiTest, hotKeyRestoresAndRaisesTheWindow) {
   start();
   EXPECT_EQ(w->hotkey_id, 0);  // no X display here: no key, and no complaint
