@@ -80,6 +80,18 @@ TEST(HttpPostForm, fieldsInOrder_cookiesKept_messageUnchanged) {
   EXPECT_EQ(field("baslik"), "OTEL");
   EXPECT_FALSE(reqs[0].hasHeader("Cookie"));
   EXPECT_NE(reqs[1].header("Cookie").find("oturum=abc"), std::string::npos);
+  EXPECT_EQ(r.header("Accept"), "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8");
+}
+
+TEST(HttpPostForm, replyIsDecodedByItsCharset) {
+  LocalServer server;
+  HttpClient ht;
+  const QString url = server.url("/sms");
+  const auto fields = formFields("u", "p", "m", "5", "o");
+  server.setReply({200, "text/html; charset=windows-1254", "Ba\xFE" "ar\xFD" "l\xFD"});
+  EXPECT_EQ(URLPostSMS(ht, url, fields), "Başarılı");
+  server.setReply({200, "text/plain", "Başarılı"});
+  EXPECT_EQ(URLPostSMS(ht, url, fields), "Başarılı");
 }
 
 TEST(HttpPostForm, failuresRaiseThePageTextWithCause) {

@@ -20,7 +20,9 @@ QString URLPostSMS(HttpClient& ht, const QString& url,
                    const QList<HttpClient::Field>& Parameters, int readTimeoutMs) {
   try {
     ht.setReadTimeoutMs(readTimeoutMs);
-    return QString::fromUtf8(ht.postForm(url, Parameters).body);
+    // The browser-like Accept some form endpoints insist on; the reply decoded by its charset
+    // (a Turkish provider may answer in windows-1254).
+    return ht.postForm(url, Parameters, {{"Accept", HttpClient::kBrowserAccept}}).text();
   } catch (const std::exception& e) {
     RaiseError(QStringLiteral("<") + url + QStringLiteral("> Sayfa Açılamadı.") +
                exceptionText(e));

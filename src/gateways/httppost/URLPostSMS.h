@@ -15,8 +15,9 @@ QList<HttpClient::Field> formFields(const QString& user, const QString& pass,
                                     const QString& mesaj, const QString& numaralar,
                                     const QString& baslik);
 
-// Posts Parameters as a form to url with ht and returns the reply body (UTF-8). ht's read
-// time-out is set before every post. Any failure is raised as EException
+// Posts Parameters as a form to url with ht, with a browser's Accept header, and returns the
+// reply body decoded by its charset (UTF-8 when none). ht's read time-out is set before every
+// post. Any failure is raised as EException
 // "<" + url + "> Sayfa Açılamadı." followed directly by the cause.
 QString URLPostSMS(HttpClient& ht, const QString& url,
                    const QList<HttpClient::Field>& Parameters, int readTimeoutMs = 5000);
