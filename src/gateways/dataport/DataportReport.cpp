@@ -9,10 +9,10 @@ SoapServiceInfo soap::reportServicesInfo() {
   SoapServiceInfo s;
   s.name = QStringLiteral("ReportServices");
   s.port = QStringLiteral("ReportServicesSoap");
-  s.namespaceUri = QStringLiteral("http://api.dataport.invalid/");
+  s.namespaceUri = QString::fromLatin1(kDataportNamespace);
   s.actionTemplate = actionTemplateFor(s.namespaceUri);
   s.version = Version::Soap11;
-  s.defaultEndpoint = QStringLiteral("http://api.dataport.invalid/ReportServices.asmx");
+  s.defaultEndpoint = QString::fromLatin1(kDataportHost) + QStringLiteral("/ReportServices.asmx");
   s.defaultWsdl = s.defaultEndpoint + QStringLiteral("?WSDL");
   s.operations = {
       wrapped("GetMessageStatus", {p("MessageStatusRequest", "MessageStatusRequest")},

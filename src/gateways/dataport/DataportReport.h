@@ -6,6 +6,12 @@
 
 // Dataport report service (service ReportServices, port ReportServicesSoap, SOAP 1.1).
 
+namespace soap {
+// Both Dataport services share one host and one namespace.
+inline constexpr const char* kDataportHost = "http://api.dataport.invalid";
+inline constexpr const char* kDataportNamespace = "http://api.dataport.invalid/";
+}  // namespace soap
+
 namespace dataport {
 
 // The identifier is the element's own text.

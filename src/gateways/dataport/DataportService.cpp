@@ -1,5 +1,7 @@
 #include "gateways/dataport/DataportService.h"
 
+#include "gateways/dataport/DataportReport.h"
+
 #include "gateways/soap/SoapDeclare.h"
 
 using namespace soap::declare;
@@ -16,11 +18,6 @@ SOAP_ENUM_DEFINE(MessageState, u"MessageState",
                  (std::vector<const char16_t*>{u"Read_", u"Unread"}),
                  (std::vector<const char16_t*>{u"Read", u"Unread"}))
 
-namespace soap {
-// Both Dataport services share one host and one namespace.
-const char* const kDataportNamespace = "http://api.dataport.invalid/";
-}
-
 SoapServiceInfo soap::messageServicesInfo() {
   SoapServiceInfo s;
   s.name = QStringLiteral("MessageServices");
@@ -28,7 +25,7 @@ SoapServiceInfo soap::messageServicesInfo() {
   s.namespaceUri = QString::fromLatin1(kDataportNamespace);
   s.actionTemplate = actionTemplateFor(s.namespaceUri);
   s.version = Version::Soap11;
-  s.defaultEndpoint = QStringLiteral("http://api.dataport.invalid/MessageServices.asmx");
+  s.defaultEndpoint = QString::fromLatin1(kDataportHost) + QStringLiteral("/MessageServices.asmx");
   s.defaultWsdl = s.defaultEndpoint + QStringLiteral("?wsdl");
   OperationInfo reg = wrapped("Register", {p("Session", "Session")}, "string");
   reg.name = QStringLiteral("Register_");
