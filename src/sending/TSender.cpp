@@ -70,6 +70,9 @@ struct TSender::Impl {
     return jobs.valueAt(row, column).toString();
   }
 
+  QString urlPostSMS(const QList<HttpClient::Field>& Parameters) {
+    return httppost::URLPostSMS(ht, setting(ini::PostUrl), Parameters, formPostTimeoutMs);
+  }
   Answer send(SendProvider provider, const QString& phone, const QString& msg);
   void setAnswer(const Answer& a);
   void setFlag(const QVariant& key);
@@ -111,10 +114,7 @@ Answer TSender::Impl::send(SendProvider provider, const QString& phone, const QS
     case SendProvider::HttpPostForm: {
       // The template is read on every row of this provider, in both forms.
       setting(ini::MesajSablon);
-      const QString url = setting(ini::PostUrl);
-      a.sonuc = httppost::URLPostSMS(
-          ht, url, httppost::formFields(dm.UserName, dm.Password, msg, phone, dm.Sender),
-          formPostTimeoutMs);
+      a.sonuc = urlPostSMS(httppost::formFields(dm.UserName, dm.Password, msg, phone, dm.Sender));
       break;
     }
     case SendProvider::HttpPostXml: {
@@ -241,7 +241,7 @@ int TSender::rowPauseMs() const { return d->rowPauseMs; }
 void TSender::setFormPostTimeoutMs(int ms) { d->formPostTimeoutMs = ms; }
 
 QString TSender::URLPostSMS(const QList<HttpClient::Field>& Parameters) {
-  return httppost::URLPostSMS(d->ht, d->setting(ini::PostUrl), Parameters, d->formPostTimeoutMs);
+  return d->urlPostSMS(Parameters);
 }
 
 void TSender::TimerSMSTimer() {
