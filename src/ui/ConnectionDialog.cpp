@@ -150,7 +150,7 @@ void ConnectionDialog::build() {
       break;
     default:
       if (EditSqliteFile->text().trimmed().isEmpty()) return;
-      s = QStringLiteral("Provider=SQLite;Data Source=") + EditSqliteFile->text().trimmed();
+      s = QStringLiteral("Provider=SQLite;Data Source=") + odbcValue(EditSqliteFile->text().trimmed());
       break;
   }
   EditConnection->setText(s);

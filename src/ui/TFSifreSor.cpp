@@ -46,6 +46,8 @@ TFSifreSor::TFSifreSor(QWidget* parent) : QDialog(parent) {
   EditSifre->setGeometry(73, 15, 201, 27);
   EditSifre->setFont(tahoma(16));
   EditSifre->setEchoMode(QLineEdit::Password);
+  // Each typed character shows as "*", whatever the style's own mask character.
+  EditSifre->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
   EditSifre->setAttribute(Qt::WA_InputMethodEnabled, false);
 
   auto* panel2 = new QWidget(this);

@@ -63,6 +63,8 @@ TEST_F(AuthorizationTest, promptLayoutAndMaskedEntry) {
   EXPECT_EQ(p.size(), QSize(344, 159));
   EXPECT_EQ(p.EditSifre->echoMode(), QLineEdit::Password);
   EXPECT_EQ(p.EditSifre->geometry(), QRect(73, 15, 201, 27));
+  typeInto(p.EditSifre, QStringLiteral("Gİz"));
+  EXPECT_EQ(p.EditSifre->displayText(), QStringLiteral("***"));
   EXPECT_EQ(p.btncancel->text(), QStringLiteral("Vazgeç"));
   EXPECT_EQ(p.btncancel->geometry(), QRect(58, 10, 109, 33));
   EXPECT_EQ(p.btnok->text(), QStringLiteral("Devam"));

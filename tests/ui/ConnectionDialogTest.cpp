@@ -45,4 +45,8 @@ TEST(ConnectionDialogTest, helperBuildsStringsTheDataModuleUnderstands) {
   d.build();
   EXPECT_EQ(d.connectionString(), QStringLiteral("Provider=SQLite;Data Source=otel.db"));
   EXPECT_EQ(mapConnectionString(d.connectionString(), {}, dir.path()).driver, QStringLiteral("QSQLITE"));
+  d.EditSqliteFile->setText(QStringLiteral("/srv/otel;yedek/sms.db"));
+  d.build();
+  EXPECT_EQ(mapConnectionString(d.connectionString(), {}, dir.path()).databaseName,
+            QStringLiteral("/srv/otel;yedek/sms.db"));
 }
