@@ -461,6 +461,26 @@ TEST_F(SendTest, textKeyWithQuote_isBoundInFlagUpdateAndLog) {
   EXPECT_EQ(log[0][5], "O'Brien-1");
 }
 
+TEST_F(SendTest, flagAndLogStatements_haveTheHotelsTextWithBoundValues) {
+  SendTest::Setup s;
+  s.firma = "4";
+  s.extraDb = "SMS Table Durum Update Table Name=SMSGUNCEL\n";
+  start(s);
+  sql("CREATE VIEW SMSGUNCEL AS SELECT * FROM SMS");
+  sql("CREATE TRIGGER SMSGUNCEL_U INSTEAD OF UPDATE ON SMSGUNCEL BEGIN "
+      "UPDATE SMS SET DURUM=NEW.DURUM WHERE ID=OLD.ID; END");
+  QStringList sent;
+  dm->statementLog = [&sent](const QString& t) { sent << t; };
+  const int a = addRow("5321", "bir");
+
+  sender->LBAktarClick();
+
+  EXPECT_EQ(sent, (QStringList{
+                      "UPDATE SMSGUNCEL SET DURUM=1 WHERE ID=?",
+                      "INSERT INTO LOG (TARIH,SAAT,[TABLE],[USER],ISLEM,KAYITNO,DEGISIKLIK) VALUES  (?,?,?,?,?,?,?)"}));
+  EXPECT_EQ(row(a)["DURUM"].toInt(), 1);
+}
+
 TEST_F(SendTest, longReplies_areCutToTheColumnsLength) {
   SendTest::Setup s;
   s.firma = "2";
