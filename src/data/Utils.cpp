@@ -1,6 +1,7 @@
 #include "data/Utils.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLocale>
 #include <QRandomGenerator>
 #include <QSet>
@@ -58,6 +59,10 @@ void WriteActionLog(const QString& fileName, const QString& text) {
     if (!QDir().mkpath(folder))
       return;
     const QString path = folder + u'/' + name;
+    // A log marked read-only keeps what it holds: the entry is lost, as a refused write is.
+    const QFileInfo info(path);
+    if (info.exists() && !info.permissions().testFlag(QFileDevice::WriteOwner))
+      return;
     const QString stamp = dateTimeText(Clock::now());
     const QString key = stamp + QStringLiteral(" (") +
                         QString::number(freeLogNumber(path, stamp)) + u')';

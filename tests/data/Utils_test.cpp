@@ -193,6 +193,16 @@ TEST_F(SendLogTest, unwritableLogIsSilentlyLost) {
   EXPECT_NO_THROW(WriteActionLog("", "x"));
 }
 
+TEST_F(SendLogTest, readOnlyLogIsLeftAsItIs) {
+  WriteActionLog("Sms.log", "eski");
+  const QByteArray before = readTextFile(logPath()).toUtf8();
+  ASSERT_TRUE(QFile::setPermissions(logPath(), QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+  now = now.addSecs(1);
+  EXPECT_NO_THROW(WriteActionLog("Sms.log", "yeni"));
+  EXPECT_EQ(readTextFile(logPath()).toUtf8(), before);
+  QFile::setPermissions(logPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
 TEST_F(SendLogTest, xmlPost_sendsUtf8XmlAndLogsWithPasswordMasked) {
   LocalServer server;
   server.setReply({200, "text/xml; charset=UTF-8", "<sonuc>$12345#1.0</sonuc>"});
