@@ -265,6 +265,10 @@ void TFMain::buildRibbon() {
   h->addWidget(mnuSkins);
   gorunum->addSmallWidget(temaRow);
   connect(mnuSkins, &QComboBox::textActivated, this, [this] { guarded([this] { mnuSkinsChange(); }); });
+  // A typed name that is no entry gets no activation from the box; Enter still applies it.
+  connect(mnuSkins->lineEdit(), &QLineEdit::returnPressed, this, [this] {
+    if (mnuSkins->findText(mnuSkins->currentText()) < 0) guarded([this] { mnuSkinsChange(); });
+  });
   gorunum->addStretch();
   cbTema = command(QStringLiteral("cbTema"), QStringLiteral("Her Gün Yeni Bir Tema"),
                    QStringLiteral("Her Gün Yeni Bir Tema"), {}, [this] { cbTemaClick(); }, true);

@@ -336,6 +336,22 @@ TEST_F(UiTest, themeBoxAppliesAKnownSkinAndKeepsTheCurrentOneForAnUnknownName) {
   EXPECT_EQ(setting(ini::Tema), QStringLiteral("Black"));
 }
 
+TEST_F(UiTest, themeNameTypedIntoTheBoxIsAppliedOnEnter) {
+  start();
+  auto type = [&](const char* name) {
+    w->mnuSkins->lineEdit()->selectAll();
+    QTest::keyClicks(w->mnuSkins->lineEdit(), name);
+    QTest::keyClick(w->mnuSkins->lineEdit(), Qt::Key_Return);
+  };
+  type("Black");
+  EXPECT_EQ(w->Skin.skinName(), QStringLiteral("Black"));
+  EXPECT_EQ(setting(ini::Tema), QStringLiteral("Black"));
+  WriteIniValue(settingsFilePath(), ini::Tema, QStringLiteral("Lilian"));
+  type("No Such Skin");  // the skin in effect is what gets stored
+  EXPECT_EQ(w->Skin.skinName(), QStringLiteral("Black"));
+  EXPECT_EQ(setting(ini::Tema), QStringLiteral("Black"));
+}
+
 TEST_F(UiTest, storedThemeIsAppliedWhenTheDailySwitchIsOff) {
   writeSettings("[Gorunum]\r\nTema=Lilian\r\nHergun farkli Tema=0\r\n");
   start();
