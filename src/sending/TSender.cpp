@@ -313,7 +313,9 @@ void TSender::LBAktarClick() {
       op.repaint();
       op.processEvents();
       op.pause(d->rowPauseMs);
-      if (d->queueReset)
+      // A released toggle ends the walk here, before the cursor moves: a move would drop the
+      // row that "&Yeni" (which releases it) has just appended for the operator.
+      if (d->queueReset || !op.taramaDown())
         break;
       t.next();
     }

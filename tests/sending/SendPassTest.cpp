@@ -552,6 +552,26 @@ TEST_F(SendTest, queueReopenedMidBatch_endsWalkWithoutResending) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM SMS WHERE DURUM=1"), 3);
 }
 
+TEST_F(SendTest, sbYeniDuringBatch_endsItAndKeepsTheNewRow) {
+  SendTest::Setup s;
+  s.firma = "4";
+  start(s);
+  const int a = addRow("5321", "bir");
+  const int b = addRow("5322", "iki");
+  op.onProcessEvents = [this](int call) {
+    if (call == 1)
+      sender->sbYeniClick();
+  };
+
+  sender->LBAktarClick();
+
+  EXPECT_EQ(row(a)["DURUM"].toInt(), 1);
+  EXPECT_EQ(row(b)["DURUM"].toInt(), 0);
+  EXPECT_FALSE(sender->TimerSMS.isActive());
+  EXPECT_EQ(dm->tSMS.state(), Dataset::State::Insert);
+  EXPECT_EQ(dm->tSMS.recordCount(), 3);
+}
+
 TEST_F(SendTest, btnTarama_switchesBetweenStoppedAndWaiting) {
   start();
   op.down = true;
