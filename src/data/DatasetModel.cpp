@@ -106,7 +106,9 @@ bool DatasetModel::removeRows(int row, int count, const QModelIndex& parent) {
     return false;
   try {
     for (int i = 0; i < count; ++i) {
-      m_ds->setRecNo(row);
+      // The row being inserted is dropped, not first saved or dropped by a move.
+      if (m_ds->recNo() != row)
+        m_ds->setRecNo(row);
       m_ds->remove();
     }
     return true;

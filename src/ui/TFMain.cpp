@@ -122,7 +122,9 @@ TFMain::TFMain(TFDM& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm) {
   m_model = new DatasetModel(&dm.tSMS, this);
   dbg->setSourceModel(m_model);
   dbg->deleteRow = [this](int row) {
-    m_dm.tSMS.setRecNo(row);
+    // Moving would first save or drop a row being inserted and shift the rows under it;
+    // deleting the row being inserted just drops it.
+    if (m_dm.tSMS.recNo() != row) m_dm.tSMS.setRecNo(row);
     m_dm.tSMS.remove();
   };
   dbg->insertRow = [this] { m_dm.tSMS.append(); };

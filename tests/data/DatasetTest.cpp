@@ -223,6 +223,12 @@ TEST_F(Queue, modelFollowsDatasetAndWritesThroughIt) {
   EXPECT_TRUE(model.removeRows(0, 1));
   EXPECT_EQ(model.rowCount(), 2);
 
+  // Removing the row being inserted drops just that row.
+  tSMS().append();
+  EXPECT_TRUE(model.removeRows(2, 1));
+  EXPECT_EQ(model.rowCount(), 2);
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM SMS").toInt(), 4);
+
   tSMS().close();
   EXPECT_EQ(model.rowCount(), 0);
 }

@@ -444,6 +444,27 @@ TEST_F(UiTest, deleteKeyAsksAndDeletesOnlyOnYes) {
   EXPECT_EQ(modals->questions().size(), 2);
 }
 
+TEST_F(UiTest, deletingTheRowBeingInsertedDropsOnlyThatRow) {
+  start();
+  run(QStringLiteral("INSERT INTO SMS (TEL,MESAJ,DURUM) VALUES ('1','a',0),('2','b',0)"));
+  key(Qt::Key_F5);
+  QAbstractItemModel* m = w->dbg->model();
+  const int mesaj = dm->tSMS.fieldIndex(QStringLiteral("MESAJ"));
+  for (const bool typed : {false, true}) {
+    w->dbg->setFocus();
+    QTest::keyClick(w->dbg, Qt::Key_Insert);
+    if (typed) ASSERT_TRUE(m->setData(m->index(2, mesaj), QStringLiteral("yeni")));
+    w->dbg->selectRow(2);
+    modals->thenButton(QMessageBox::Yes);
+    QTest::keyClick(w->dbg, Qt::Key_Delete);
+    EXPECT_EQ(dm->tSMS.state(), Dataset::State::Browse) << typed;
+    EXPECT_EQ(m->rowCount(), 2) << typed;
+    EXPECT_EQ(scalar(QStringLiteral("SELECT GROUP_CONCAT(MESAJ) FROM SMS")).toString(), QStringLiteral("a,b"))
+        << typed;
+  }
+  EXPECT_TRUE(modals->errors().isEmpty());
+}
+
 TEST_F(UiTest, currentRowFollowsTheDataset) {
   start();
   run(QStringLiteral("INSERT INTO SMS (TEL,MESAJ,DURUM) VALUES ('1','a',0),('2','b',0),('3','c',0)"));
