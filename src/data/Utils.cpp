@@ -1,5 +1,6 @@
 #include "data/Utils.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
@@ -20,10 +21,28 @@ namespace {
 constexpr int kXmlPostReadTimeoutMs = 120000;
 constexpr int kXmlPostConnectTimeoutMs = 30000;
 
-// The log key's number: from 10 to 98, drawn at random. Within one second two entries may
-// draw the same one; a key already in the log is never reused, so no entry replaces another.
-// When all 89 are taken in one second the numbers go on above 98.
-int freeLogNumber(const QString& path, const QString& stamp) {
+// The numbers already used in the log's keys of one second. Kept from the last entry while the
+// log still has the size and time that entry left, so a long log is not read again for every
+// entry; a log changed by anyone else is read afresh.
+struct TakenNumbers {
+  QString path;
+  qint64 size = -1;
+  QDateTime modified;
+  QString stamp;
+  QSet<int> numbers;
+};
+
+TakenNumbers& takenMemo() {
+  static TakenNumbers memo;
+  return memo;
+}
+
+QSet<int> takenNumbers(const QString& path, const QString& stamp) {
+  const TakenNumbers& memo = takenMemo();
+  const QFileInfo info(path);
+  if (memo.path == path && info.exists() && memo.size == info.size() &&
+      memo.modified == info.lastModified())
+    return memo.stamp == stamp ? memo.numbers : QSet<int>();
   QSet<int> taken;
   const QString prefix = stamp + QStringLiteral(" (");
   for (const QString& key : profile::readKeys(path, QStringLiteral("Liste"))) {
@@ -34,6 +53,13 @@ int freeLogNumber(const QString& path, const QString& stamp) {
     if (ok)
       taken.insert(n);
   }
+  return taken;
+}
+
+// The log key's number: from 10 to 98, drawn at random. Within one second two entries may
+// draw the same one; a key already in the log is never reused, so no entry replaces another.
+// When all 89 are taken in one second the numbers go on above 98.
+int freeLogNumber(const QSet<int>& taken) {
   if (taken.size() < 89) {
     for (;;) {
       const int n = QRandomGenerator::global()->bounded(10, 99);
@@ -64,9 +90,15 @@ void WriteActionLog(const QString& fileName, const QString& text) {
     if (info.exists() && !info.permissions().testFlag(QFileDevice::WriteOwner))
       return;
     const QString stamp = dateTimeText(Clock::now());
-    const QString key = stamp + QStringLiteral(" (") +
-                        QString::number(freeLogNumber(path, stamp)) + u')';
-    profile::appendNewKey(path, QStringLiteral("Liste"), key, text);
+    QSet<int> taken = takenNumbers(path, stamp);
+    const int number = freeLogNumber(taken);
+    takenMemo().path.clear();  // until the entry is in the file
+    profile::appendNewKey(path, QStringLiteral("Liste"), stamp + QStringLiteral(" (") +
+                                                         QString::number(number) + u')',
+                          text);
+    taken.insert(number);
+    const QFileInfo written(path);
+    takenMemo() = {path, written.size(), written.lastModified(), stamp, std::move(taken)};
   } catch (...) {
     // The log must never stop a send: a lost entry is accepted.
   }

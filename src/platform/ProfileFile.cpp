@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSet>
@@ -374,21 +375,39 @@ void writeString(const QString& path, const QString& section, const QString& key
   syncFolder(path);
 }
 
-void appendNewKey(const QString& path, const QString& section, const QString& key,
-                  const QString& value) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadWrite | QIODevice::Append) || f.size() == 0) {
-    f.close();
-    return writeString(path, section, key, value);
-  }
-  // Append mode opens at the end; the file is read from its start (writes still go last).
-  if (!f.seek(0))
-    throw ProfileError(writeError(path).toStdString());
-  const Text file = decode(f.readAll());
-  const QString& text = file.text;
+namespace {
+// What the last in-place append learnt about a log. It holds while the file still has the size
+// and time it had right after that append, so consecutive entries need not read the whole log
+// again; any other writer changes the size and the next entry reads the file afresh.
+struct AppendMemo {
+  QString path;
+  QString section;
+  qint64 size = -1;
+  QDateTime modified;
+  Encoding encoding = Encoding::Utf8;
+  QString eol;
+};
 
-  // The append is only the same as writeString when the file's last section is the first
-  // (and so the one written to) of that name, and the file ends with a line break.
+AppendMemo& appendMemo() {
+  static AppendMemo memo;
+  return memo;
+}
+
+std::pair<qint64, QDateTime> sizeAndTime(const QString& path) {
+  const QFileInfo info(path);
+  return {info.exists() ? info.size() : -1, info.lastModified()};
+}
+
+// Where the line can go at the end of the file: the file's encoding and line break, or
+// nothing when only writeString gives the right result.
+std::optional<std::pair<Encoding, QString>> appendTarget(const QString& path,
+                                                         const QString& section) {
+  const std::optional<Text> file = load(path);
+  if (!file || file->text.isEmpty())
+    return std::nullopt;
+  const QString& text = file->text;
+  // The append equals writeString only when the file's last section is the first (and so the
+  // one written to) of that name, and the file ends with a line break.
   int sameNamed = 0;
   bool lastIsOurs = false;
   forEachLine(text, [&](const Line&, const Parsed& p) {
@@ -398,33 +417,50 @@ void appendNewKey(const QString& path, const QString& section, const QString& ke
     }
     return true;
   });
-  if (!lastIsOurs || sameNamed != 1 || !text.endsWith(u'\n')) {
-    f.close();
+  if (!lastIsOurs || sameNamed != 1 || !text.endsWith(u'\n'))
+    return std::nullopt;
+  const qsizetype nl = text.indexOf(u'\n');
+  const bool crlf = nl > 0 && text[nl - 1] == u'\r';
+  return std::pair{file->encoding, crlf ? QStringLiteral("\r\n") : QStringLiteral("\n")};
+}
+}  // namespace
+
+void appendNewKey(const QString& path, const QString& section, const QString& key,
+                  const QString& value) {
+  AppendMemo& memo = appendMemo();
+  std::optional<std::pair<Encoding, QString>> target;
+  if (memo.path == path && memo.section == section &&
+      std::pair{memo.size, memo.modified} == sizeAndTime(path))
+    target = std::pair{memo.encoding, memo.eol};
+  else
+    target = appendTarget(path, section);
+
+  QString oneLine = value;  // a value is one line, as writeString stores it
+  oneLine.replace(u'\r', u' ').replace(u'\n', u' ');
+  std::optional<QByteArray> bytes;
+  if (target) {
+    const QString line = key + u'=' + oneLine + target->second;
+    if (target->first == Encoding::Utf16LE)
+      bytes = QByteArray(QStringEncoder(QStringEncoder::Utf16LE).encode(line));
+    else if (target->first == Encoding::Cp1254)
+      bytes = encodeCp1254(line);  // none when a letter does not fit: writeString makes UTF-8
+    else
+      bytes = line.toUtf8();
+  }
+  if (!bytes) {
+    memo.path.clear();
     return writeString(path, section, key, value);
   }
 
-  const qsizetype nl = text.indexOf(u'\n');
-  const QString eol = nl > 0 && text[nl - 1] == u'\r' ? QStringLiteral("\r\n") : QStringLiteral("\n");
-  QString oneLine = value;  // a value is one line, as writeString stores it
-  oneLine.replace(u'\r', u' ').replace(u'\n', u' ');
-  const QString line = key + u'=' + oneLine + eol;
-
-  QByteArray bytes;
-  if (file.encoding == Encoding::Utf16LE) {
-    QStringEncoder enc(QStringEncoder::Utf16LE);
-    bytes = enc.encode(line);
-  } else if (file.encoding == Encoding::Cp1254) {
-    std::optional<QByteArray> cp = encodeCp1254(line);
-    if (!cp) {
-      f.close();
-      return writeString(path, section, key, value);  // turns the file into UTF-8
-    }
-    bytes = *cp;
-  } else {
-    bytes = line.toUtf8();
-  }
-  if (f.write(bytes) != bytes.size() || !f.flush())
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Append) || f.write(*bytes) != bytes->size() ||
+      !f.flush()) {
+    memo.path.clear();
     throw ProfileError(writeError(path).toStdString());
+  }
+  f.close();
+  const auto [size, modified] = sizeAndTime(path);
+  memo = {path, section, size, modified, target->first, target->second};
 }
 
 }  // namespace profile

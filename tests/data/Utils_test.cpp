@@ -187,6 +187,20 @@ TEST_F(SendLogTest, sameSecondEntriesAreAllKept) {
     EXPECT_TRUE(numbers.contains(n)) << n;
 }
 
+TEST_F(SendLogTest, keysWrittenByAnotherWriterMeanwhileAreNotReused) {
+  // Consecutive entries skip re-reading the log; a change made by anyone else must still be
+  // seen, or an entry would replace one of theirs.
+  WriteActionLog("Sms.log", "first");
+  const QString prefix = dateTimeText(now) + " (";
+  for (int n = 10; n <= 98; ++n)
+    profile::writeString(logPath(), "Liste", prefix + QString::number(n) + ")", "theirs");
+
+  WriteActionLog("Sms.log", "second");
+
+  EXPECT_EQ(keys().size(), 90);
+  EXPECT_EQ(value(prefix + "99)"), "second");
+}
+
 TEST_F(SendLogTest, unwritableLogIsSilentlyLost) {
   writeTextFile(exe.path() + "/Actions", "a file where the folder should be");
   EXPECT_NO_THROW(WriteActionLog("Sms.log", "x"));
