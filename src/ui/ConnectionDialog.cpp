@@ -68,19 +68,19 @@ ConnectionDialog::ConnectionDialog(QWidget* parent) : QDialog(parent) {
   row->addWidget(cbGoster);
   v->addLayout(row);
 
-  helper = new QTabWidget(this);
-  helper->setObjectName(QStringLiteral("helper"));
+  sources = new QTabWidget(this);
+  sources->setObjectName(QStringLiteral("sources"));
 
-  auto* odbc = new QWidget(helper);
+  auto* odbc = new QWidget(sources);
   auto* f1 = new QFormLayout(odbc);
   cbDsn = new QComboBox(odbc);
   cbDsn->setObjectName(QStringLiteral("cbDsn"));
   cbDsn->setEditable(true);
   cbDsn->addItems(odbcDataSources());
   f1->addRow(QStringLiteral("ODBC Veri Kaynağı (DSN)"), cbDsn);
-  helper->addTab(odbc, QStringLiteral("ODBC"));
+  sources->addTab(odbc, QStringLiteral("ODBC"));
 
-  auto* mssql = new QWidget(helper);
+  auto* mssql = new QWidget(sources);
   auto* f2 = new QFormLayout(mssql);
   EditServer = new QLineEdit(mssql);
   EditServer->setObjectName(QStringLiteral("EditServer"));
@@ -95,9 +95,9 @@ ConnectionDialog::ConnectionDialog(QWidget* parent) : QDialog(parent) {
   f2->addRow(QStringLiteral("Veritabanı"), EditDatabase);
   f2->addRow(QStringLiteral("Kullanıcı"), EditUser);
   f2->addRow(QStringLiteral("Şifre"), EditPassword);
-  helper->addTab(mssql, QStringLiteral("SQL Server"));
+  sources->addTab(mssql, QStringLiteral("SQL Server"));
 
-  auto* sqlite = new QWidget(helper);
+  auto* sqlite = new QWidget(sources);
   auto* f3 = new QHBoxLayout(sqlite);
   EditSqliteFile = new QLineEdit(sqlite);
   EditSqliteFile->setObjectName(QStringLiteral("EditSqliteFile"));
@@ -111,8 +111,8 @@ ConnectionDialog::ConnectionDialog(QWidget* parent) : QDialog(parent) {
   f3->addWidget(new QLabel(QStringLiteral("Dosya"), sqlite));
   f3->addWidget(EditSqliteFile, 1);
   f3->addWidget(browse);
-  helper->addTab(sqlite, QStringLiteral("SQLite"));
-  v->addWidget(helper);
+  sources->addTab(sqlite, QStringLiteral("SQLite"));
+  v->addWidget(sources);
 
   auto* buildButton = new QPushButton(QStringLiteral("Bağlantı Tanımını Oluştur"), this);
   buildButton->setObjectName(QStringLiteral("btnBuild"));
@@ -131,7 +131,7 @@ QString ConnectionDialog::connectionString() const { return EditConnection->text
 
 void ConnectionDialog::build() {
   QString s;
-  switch (helper->currentIndex()) {
+  switch (sources->currentIndex()) {
     case 0:
       if (cbDsn->currentText().trimmed().isEmpty()) return;
       s = QStringLiteral("Provider=MSDASQL.1;Persist Security Info=False;Data Source=") +

@@ -6,7 +6,7 @@ class QComboBox;
 class QLineEdit;
 class QTabWidget;
 
-// The connection-string editor: one text field (empty at start) and a helper that builds a
+// The connection-string editor: one text field (empty at start) and tabs that build a
 // string from an ODBC data source, a SQL Server's address and account, or an SQLite file.
 // The caller takes the field's text whichever button closed it.
 class ConnectionDialog final : public QDialog {
@@ -17,12 +17,12 @@ class ConnectionDialog final : public QDialog {
 
   QLineEdit* EditConnection;
   QCheckBox* cbGoster;
-  QTabWidget* helper;
+  QTabWidget* sources;
   QComboBox* cbDsn;
   QLineEdit *EditServer, *EditDatabase, *EditUser, *EditPassword;
   QLineEdit* EditSqliteFile;
 
-  // Fills the text field from the helper page that is showing.
+  // Fills the text field from the source page that is showing.
   void build();
 
   // ODBC data sources known to unixODBC (system and user files), by name.

@@ -7,7 +7,7 @@
 #include "data/ConnectionString.h"
 #include "ui/ConnectionDialog.h"
 
-TEST(ConnectionDialogTest, helperBuildsStringsTheDataModuleUnderstands) {
+TEST(ConnectionDialogTest, sourcePagesBuildStringsTheDataModuleUnderstands) {
   ScopedExeDir dir;
   writeTextFile(dir.file("odbc.ini"), "[ODBC Data Sources]\nSMSDB = FreeTDS\n\n[SMSDB]\nDriver=FreeTDS\n[Otel Yedek]\nDriver=FreeTDS\n");
   const QByteArray oldSys = qgetenv("ODBCSYSINI"), oldUser = qgetenv("ODBCINI");
@@ -22,11 +22,11 @@ TEST(ConnectionDialogTest, helperBuildsStringsTheDataModuleUnderstands) {
   EXPECT_EQ(d.connectionString(), QString());
   ASSERT_EQ(d.cbDsn->count(), 2);
   EXPECT_EQ(d.cbDsn->itemText(0), QStringLiteral("SMSDB"));
-  d.helper->setCurrentIndex(0);
+  d.sources->setCurrentIndex(0);
   d.build();
   EXPECT_EQ(d.connectionString(), QStringLiteral("Provider=MSDASQL.1;Persist Security Info=False;Data Source=SMSDB;"));
 
-  d.helper->setCurrentIndex(1);
+  d.sources->setCurrentIndex(1);
   d.EditServer->setText(QStringLiteral("otel\\SQL"));
   d.EditDatabase->setText(QStringLiteral("FRONT"));
   d.EditUser->setText(QStringLiteral("sa"));
@@ -40,7 +40,7 @@ TEST(ConnectionDialogTest, helperBuildsStringsTheDataModuleUnderstands) {
   EXPECT_EQ(byName.value("Initial Catalog"), QStringLiteral("FRONT"));
   EXPECT_EQ(byName.value("Password"), QStringLiteral("p;w"));
 
-  d.helper->setCurrentIndex(2);
+  d.sources->setCurrentIndex(2);
   d.EditSqliteFile->setText(QStringLiteral("otel.db"));
   d.build();
   EXPECT_EQ(d.connectionString(), QStringLiteral("Provider=SQLite;Data Source=otel.db"));
