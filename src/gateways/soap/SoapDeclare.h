@@ -1,5 +1,5 @@
 #pragma once
-// Helpers for the service declarations (implementation files only).
+// Short builders for the service declarations (implementation files only).
 #include "gateways/soap/SoapService.h"
 
 namespace soap::declare {

@@ -120,7 +120,7 @@ class SoapProxy final {
   bool call(const QString& opName, const std::vector<soap::Arg>& args,
             const soap::ResultReader& result = {});
 
-  // Typed helpers on call(). Absent optional results give empty text / no object / no items;
+  // Typed forms of call(). Absent optional results give empty text / no object / no items;
   // an absent required result is an ESoapReply.
   QString callText(const QString& opName, const std::vector<soap::Arg>& args);
   int callInt(const QString& opName, const std::vector<soap::Arg>& args);
