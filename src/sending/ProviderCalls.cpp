@@ -7,7 +7,6 @@
 #include "gateways/ttmesaj/TTTMesajGateway.h"
 #include "gateways/figensoft/FigenSoftSmsService.h"
 #include "gateways/turkcell/TTurkcellGateway.h"
-#include "gateways/turkcell/TurkcellFastSms101125C.h"
 #include "sending/SendRules.h"
 
 namespace providercalls {
@@ -62,20 +61,11 @@ class FastApiAsker final : public StatusAsker {
 
 class TurkcellAsker final : public StatusAsker {
  public:
-  explicit TurkcellAsker(const ProviderAccount& a)
-      : m_proxy(GetTurkcellFastSms101125CSoap(false, QString(), nullptr)) {
-    m_request.UserName.set(a.userName);
-    m_request.Password.set(a.password);
-    m_request.Sender.set(a.sender);
-  }
-  QString ask(const QString& id) override {
-    m_request.MsgIdList.set(id);
-    return m_proxy->GetSmsReport(m_request)->GetSmsReportResult.value();
-  }
+  explicit TurkcellAsker(const ProviderAccount& a) : m_report(a) {}
+  QString ask(const QString& id) override { return m_report.GetSmsReport(id); }
 
  private:
-  std::unique_ptr<TurkcellFastSms101125CSoap> m_proxy;
-  turkcell::GetSmsReport m_request;
+  TTurkcellReport m_report;
 };
 
 class DataportAsker final : public StatusAsker {

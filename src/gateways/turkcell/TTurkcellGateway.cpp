@@ -1,6 +1,5 @@
 #include "gateways/turkcell/TTurkcellGateway.h"
 
-#include "gateways/turkcell/TurkcellFastSms101125C.h"
 #include "settings/Settings.h"
 
 QString TTurkcellGateway::sendAddress() const {
@@ -23,12 +22,18 @@ TurkcellSendResult TTurkcellGateway::SendSmsTR(const QString& phone, const QStri
   return {response->MsgIdList.value(), response->SendSmsTRResult.value()};
 }
 
+TTurkcellReport::TTurkcellReport(const ProviderAccount& account)
+    : m_service(GetTurkcellFastSms101125CSoap(false, QString(), nullptr)) {
+  m_request.UserName.set(account.userName);
+  m_request.Password.set(account.password);
+  m_request.Sender.set(account.sender);
+}
+
+QString TTurkcellReport::GetSmsReport(const QString& msgId) {
+  m_request.MsgIdList.set(msgId);
+  return m_service->GetSmsReport(m_request)->GetSmsReportResult.value();
+}
+
 QString TTurkcellGateway::GetSmsReport(const QString& msgId) const {
-  auto service = GetTurkcellFastSms101125CSoap(false, QString(), nullptr);
-  turkcell::GetSmsReport request;
-  request.UserName.set(m_account.userName);
-  request.Password.set(m_account.password);
-  request.Sender.set(m_account.sender);
-  request.MsgIdList.set(msgId);
-  return service->GetSmsReport(request)->GetSmsReportResult.value();
+  return TTurkcellReport(m_account).GetSmsReport(msgId);
 }

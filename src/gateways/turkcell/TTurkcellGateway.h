@@ -1,13 +1,28 @@
 #pragma once
 #include <QString>
+#include <memory>
 
 #include "gateways/soap/ProviderAccount.h"
+#include "gateways/turkcell/TurkcellFastSms101125C.h"
 
 // What a Turkcell Fast SMS send gives back: the operator's message id (MsgIdList, empty when
 // the reply lacks it) and the result text (SendSmsTRResult).
 struct TurkcellSendResult {
   QString msgIdList;
   QString result;
+};
+
+// GetSmsReport at the built-in endpoint over one proxy and one request, reused for every id
+// asked, so a status check of many rows builds them once.
+class TTurkcellReport final {
+ public:
+  explicit TTurkcellReport(const ProviderAccount& account);
+  // The GetSmsReportResult text for msgId.
+  QString GetSmsReport(const QString& msgId);
+
+ private:
+  std::unique_ptr<TurkcellFastSms101125CSoap> m_service;
+  turkcell::GetSmsReport m_request;
 };
 
 // The two Turkcell Fast SMS calls the program makes. Short-lived; a new proxy per call.
