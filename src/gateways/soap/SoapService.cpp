@@ -289,12 +289,6 @@ std::unique_ptr<SoapProxy> makeProxy(const QString& serviceName, bool useWSDL,
 // ---------------------------------------------------------------------------------------------
 // Calls
 
-void SoapProxy::setWsdlLocation(const QString& url, const QString& service, const QString& port) {
-  m_wsdlLocation = url;
-  m_wsdlService = service;
-  m_wsdlPort = port;
-}
-
 const soap::OperationInfo& SoapProxy::operation(const QString& opName) const {
   if (!m_service) throw ESoapProxy(QStringLiteral("The SOAP proxy is not bound to a service"));
   return m_service->operation(opName);

@@ -98,8 +98,8 @@ bool readReply(const QByteArray& body, const SoapServiceInfo& svc, const Operati
 
 }  // namespace soap
 
-// The object behind every proxy interface: the service it answers, the endpoint (or the
-// service-description location) and the receive time-out. Made per call; holds no connection
+// The object behind every proxy interface: the service it answers, the endpoint and the
+// receive time-out. Made per call; holds no connection
 // or cookie between calls.
 class SoapProxy final {
  public:
@@ -109,8 +109,6 @@ class SoapProxy final {
   const SoapServiceInfo* service() const { return m_service; }
   void setEndpoint(const QString& url) { m_endpoint = url; }
   const QString& endpoint() const { return m_endpoint; }
-  void setWsdlLocation(const QString& url, const QString& service, const QString& port);
-  const QString& wsdlLocation() const { return m_wsdlLocation; }
   // 0: the transport's default (60000 ms).
   void setReceiveTimeoutMs(int ms) { m_receiveTimeoutMs = ms; }
   int receiveTimeoutMs() const { return m_receiveTimeoutMs; }
@@ -160,7 +158,6 @@ class SoapProxy final {
 
   const SoapServiceInfo* m_service = nullptr;
   QString m_endpoint;
-  QString m_wsdlLocation, m_wsdlService, m_wsdlPort;
   int m_receiveTimeoutMs = 0;
 };
 
