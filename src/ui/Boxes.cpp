@@ -28,7 +28,6 @@ QMessageBox::StandardButton run(QWidget* parent, QMessageBox::Icon icon, const Q
 
 namespace Modal {
 void setHandler(Handler h) { handler() = std::move(h); }
-bool hasHandler() { return static_cast<bool>(handler()); }
 int exec(QDialog& dialog) {
   if (!handler()) return dialog.exec();
   // Copy: a handler may open a nested box of its own.

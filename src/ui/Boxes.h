@@ -7,14 +7,13 @@
 
 class QDialog;
 
-// Every modal window of the program opens through execModal(). Tests install a handler that
+// Every modal window of the program opens through Modal::exec(). Tests install a handler that
 // gets the fully built dialog instead of a nested loop and answers it (types into its
 // fields, clicks a button, or leaves it to be rejected), like a person would.
 namespace Modal {
 using Handler = std::function<void(QDialog&)>;
 // An empty handler restores real modal loops.
 void setHandler(Handler h);
-bool hasHandler();
 int exec(QDialog& dialog);
 }  // namespace Modal
 
