@@ -174,9 +174,8 @@ void TSender::Impl::setFlag(const QVariant& key) {
 QString TSender::Impl::insertLog(const QVariant& key) {
   try {
     const QDateTime now = Clock::now();
-    QString tarih = SQLDateText(now);  // 'mm.dd.yyyy': the quotes belong to a literal
-    if (tarih.size() >= 2 && tarih.startsWith(QLatin1Char('\'')) && tarih.endsWith(QLatin1Char('\'')))
-      tarih = tarih.mid(1, tarih.size() - 2);
+    // 'mm.dd.yyyy': the quotes belong to a literal, the bound value is the text inside.
+    const QString tarih = SQLDateText(now).chopped(1).mid(1);
     dm.exec(kLogInsert, {tarih, longTimeText(now), QStringLiteral("RES"), QStringLiteral("SMS"),
                          QStringLiteral("SMSGONDER"), key.toString(), QStringLiteral("GONDERILDI")});
   } catch (const std::exception& e) {
