@@ -253,13 +253,12 @@ void TFDM::DataModuleCreate() {
       exec(sql);
     return;
   }
-  for (int i = 0; i < SqlDialect::addedColumnCount; ++i) {
-    const auto cols = sqliteColumns(DB(), smsTable());
-    if (cols.isEmpty())
-      throw EDatabaseError(QStringLiteral("no such table: SMS"));
-    if (!findColumn(cols, QLatin1String(SqlDialect::addedColumns()[i].name)))
+  const auto existing = sqliteColumns(DB(), smsTable());
+  if (existing.isEmpty())
+    throw EDatabaseError(QStringLiteral("no such table: SMS"));
+  for (int i = 0; i < SqlDialect::addedColumnCount; ++i)
+    if (!findColumn(existing, QLatin1String(SqlDialect::addedColumns()[i].name)))
       exec(columns[i]);
-  }
   const auto cols = sqliteColumns(DB(), smsTable());
   const ColumnInfo* gtarih = findColumn(cols, QStringLiteral("GTARIH"));
   if (!gtarih)
