@@ -304,9 +304,10 @@ TEST_F(SendTest, providerFailureMidBatch_endsBatchAtThatRow) {
     EXPECT_EQ(logRows().size(), 1);
     ASSERT_EQ(op.messages.size(), 1);
     EXPECT_FALSE(op.messages[0].isEmpty());
-    if (form)
+    if (form) {
       EXPECT_TRUE(op.messages[0].startsWith("<" + server.url("/post") + "> Sayfa Açılamadı."))
           << op.messages[0].toStdString();
+    }
     EXPECT_TRUE(lastStatus().endsWith(countText(1))) << lastStatus().toStdString();
     EXPECT_TRUE(sender->TimerSMS.isActive());
     EXPECT_EQ(server.requestCount(), 2u);
