@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QSignalBlocker>
 #include <QStackedWidget>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 #include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -31,8 +33,31 @@ RibbonGroup::RibbonGroup(const QString& caption, QWidget* parent) : QFrame(paren
 
 QString RibbonGroup::caption() const { return m_caption->text(); }
 
+namespace {
+// A large ribbon button draws its caption itself, centred under the icon and broken at line
+// ends: the style would elide a two-line caption on a narrow fixed-width button.
+class LargeButton final : public QToolButton {
+ public:
+  using QToolButton::QToolButton;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QStylePainter p(this);
+    QStyleOptionToolButton opt;
+    initStyleOption(&opt);
+    const QString caption = opt.text;
+    opt.text.clear();
+    p.drawComplexControl(QStyle::CC_ToolButton, opt);
+    const QRect textRect = rect().adjusted(1, opt.iconSize.height() + 6, -1, -1);
+    p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
+                             QPalette::ButtonText));
+    p.drawText(textRect, Qt::AlignHCenter | Qt::AlignTop | Qt::TextShowMnemonic, caption);
+  }
+};
+}  // namespace
+
 QToolButton* RibbonGroup::addLargeButton(QAction* action, int width) {
-  auto* b = new QToolButton(this);
+  auto* b = new LargeButton(this);
   b->setObjectName(action->objectName());
   b->setDefaultAction(action);
   b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
