@@ -453,7 +453,9 @@ TEST_F(UiTest, deletingTheRowBeingInsertedDropsOnlyThatRow) {
   for (const bool typed : {false, true}) {
     w->dbg->setFocus();
     QTest::keyClick(w->dbg, Qt::Key_Insert);
-    if (typed) ASSERT_TRUE(m->setData(m->index(2, mesaj), QStringLiteral("yeni")));
+    if (typed) {
+      ASSERT_TRUE(m->setData(m->index(2, mesaj), QStringLiteral("yeni")));
+    }
     w->dbg->selectRow(2);
     modals->thenButton(QMessageBox::Yes);
     QTest::keyClick(w->dbg, Qt::Key_Delete);
