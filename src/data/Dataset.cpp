@@ -216,6 +216,7 @@ void checkBrowseMode(Dataset& ds) {
   else if (ds.state() == Dataset::State::Edit || ds.state() == Dataset::State::Insert)
     ds.post();
 }
+
 }  // namespace
 
 void Dataset::setRecNo(int row) {
@@ -406,6 +407,20 @@ void Dataset::post() {
   Q_EMIT stateChanged();
 }
 
+// Takes the current row out of the set (after a delete, or a cancelled insert); the next row
+// becomes current, or the new last one.
+void Dataset::dropCurrentRow() {
+  const int row = d->rec;
+  Q_EMIT rowAboutToBeRemoved(row);
+  d->cells.erase(d->cells.begin() + qsizetype(row) * d->cols,
+                 d->cells.begin() + qsizetype(row + 1) * d->cols);
+  --d->rows;
+  d->rec = std::min(row, d->rows - 1);
+  d->eof = d->rows == 0;
+  Q_EMIT rowRemoved(row);
+  Q_EMIT currentChanged(d->rec);
+}
+
 void Dataset::cancel() {
   if (!d->editing())
     return;
@@ -414,15 +429,7 @@ void Dataset::cancel() {
   d->changed.clear();
   d->state = State::Browse;
   if (inserting) {
-    const int row = d->rec;
-    Q_EMIT rowAboutToBeRemoved(row);
-    d->cells.erase(d->cells.begin() + qsizetype(row) * d->cols,
-                   d->cells.begin() + qsizetype(row + 1) * d->cols);
-    --d->rows;
-    d->rec = std::min(row, d->rows - 1);
-    d->eof = d->rows == 0;
-    Q_EMIT rowRemoved(row);
-    Q_EMIT currentChanged(d->rec);
+    dropCurrentRow();
   } else {
     Q_EMIT rowChanged(d->rec);
   }
@@ -465,15 +472,7 @@ void Dataset::remove() {
   q.addBindValue(d->cell(d->rec, keyCol));
   if (!q.exec())
     raiseSqlError(q.lastError());
-  const int row = d->rec;
-  Q_EMIT rowAboutToBeRemoved(row);
-  d->cells.erase(d->cells.begin() + qsizetype(row) * d->cols,
-                 d->cells.begin() + qsizetype(row + 1) * d->cols);
-  --d->rows;
-  d->rec = std::min(row, d->rows - 1);
-  d->eof = d->rows == 0;
-  Q_EMIT rowRemoved(row);
-  Q_EMIT currentChanged(d->rec);
+  dropCurrentRow();
 }
 
 void Dataset::refresh() {

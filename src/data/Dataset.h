@@ -89,6 +89,8 @@ class Dataset : public QObject {
   void stateChanged();
 
  private:
+  void dropCurrentRow();
+
   struct Impl;
   std::shared_ptr<Impl> d;
 };
