@@ -2,7 +2,8 @@
 
 #include <curl/curl.h>
 
-#include <QStringDecoder>
+#include "platform/TextCodec.h"
+
 #include <QUrl>
 #include <mutex>
 
@@ -34,20 +35,10 @@ HttpError::HttpError(Kind kind, const QString& text, long status)
 
 QString HttpResponse::text() const {
   // Content-Type: text/xml; charset="windows-1254"
-  QByteArray charset;
-  for (const QByteArray& part : contentType.split(';')) {
-    const QByteArray p = part.trimmed();
-    if (p.toLower().startsWith("charset=")) {
-      charset = p.mid(8).trimmed();
-      if (charset.size() >= 2 && charset.startsWith('"') && charset.endsWith('"'))
-        charset = charset.mid(1, charset.size() - 2);
-    }
-  }
-  if (!charset.isEmpty()) {
-    QStringDecoder decoder(charset.constData());
-    if (decoder.isValid())
-      return decoder.decode(body);
-  }
+  const QByteArray charset = textcodec::charsetOf(contentType);
+  if (!charset.isEmpty())
+    if (std::optional<QString> decoded = textcodec::decode(charset, body))
+      return *decoded;
   return QString::fromUtf8(body);
 }
 
