@@ -2,6 +2,9 @@
 
 #include "data/EException.h"
 #include "data/TFDM.h"
+#include "gateways/httppost/URLPostSMS.h"
+#include "platform/Clock.h"
+#include "settings/Settings.h"
 #include "gateways/dataport/TDataportGateway.h"
 #include "gateways/fastapi/FastApi.h"
 #include "gateways/ttmesaj/TTTMesajGateway.h"
@@ -34,6 +37,85 @@ TurkcellAnswer turkcellSend(const ProviderAccount& a, const QString& settingsFil
                             const QString& msgSpecialId) {
   const TurkcellSendResult r = TTurkcellGateway(a, settingsFile).SendSmsTR(phone, msg, msgSpecialId);
   return {r.result, r.msgIdList};
+}
+
+namespace {
+QString settingsOf(const TFDM& dm) {
+  return dm.SettingsPath.isEmpty() ? settingsFilePath() : dm.SettingsPath;
+}
+
+[[noreturn]] void unknownProvider(const QString& firma) {
+  RaiseError(QStringLiteral("Ayarlardaki SMS sağlayıcısı tanınmıyor: \"") + firma +
+             QStringLiteral("\" ([SMS] SMS Firma (1-FigenSoft / 2-FastSMS / 3-Diger)). Geçerli "
+                            "değerler: 1, 2, 3, DataPort, TTMesaj. Hiçbir mesaj gönderilmedi "
+                            "ve gönderildi olarak işaretlenmedi"));
+}
+}  // namespace
+
+sendrules::SendProvider configuredProvider(const TFDM& dm) {
+  const QString yeniVersiyon = dm.Firma == QLatin1String("2")
+                                   ? ReadIniValue(settingsOf(dm), ini::FastSmsYeniVersiyon)
+                                   : QString();
+  const auto provider = sendrules::sendProvider(dm.Firma, yeniVersiyon, dm.URLPostAktif);
+  if (provider == sendrules::SendProvider::None)
+    unknownProvider(dm.Firma);
+  return provider;
+}
+
+SendAnswer sendMessage(TFDM& dm, sendrules::SendProvider provider, HttpClient& formClient,
+                       int formTimeoutMs, const OutgoingMessage& m) {
+  using sendrules::SendProvider;
+  const ProviderAccount account = accountOf(dm);
+  const QString ini = settingsOf(dm);
+  SendAnswer a;
+  switch (provider) {
+    case SendProvider::FigenSoft:
+      figenSoftSend(account, m.phone, m.text, Clock::now());
+      break;
+    case SendProvider::FastApi: {
+      const QString reply = fastApiSend(account, m.phone, m.text, m.msgSpecialId);
+      a.operatorId = sendrules::fastApiSendId(reply);
+      a.sonuc = reply;
+      break;
+    }
+    case SendProvider::Turkcell: {
+      const auto r = turkcellSend(account, ini, m.phone, m.text, m.msgSpecialId);
+      a.operatorId = r.msgIdList;
+      a.sonuc = r.result;
+      break;
+    }
+    case SendProvider::HttpPostForm:
+      // The template is read on every row of this provider, in both forms.
+      ReadIniValue(ini, ini::MesajSablon);
+      a.sonuc = httppost::URLPostSMS(
+          formClient, ReadIniValue(ini, ini::PostUrl),
+          httppost::formFields(dm.UserName, dm.Password, m.text, m.phone, dm.Sender),
+          formTimeoutMs);
+      break;
+    case SendProvider::HttpPostXml: {
+      const QString tmpl = ReadIniValue(ini, ini::MesajSablon);
+      const bool clearTr = ReadIniValue(ini, ini::TrKarakterOlmasin) == QLatin1String("1");
+      const QString url = ReadIniValue(ini, ini::PostUrl);
+      a.sonuc = httppost::XmlTemplatePost(url, tmpl, dm.UserName, dm.Password, dm.Sender,
+                                          m.phone, m.text, clearTr);
+      break;
+    }
+    case SendProvider::DataPort: {
+      const QString id = dataPortSend(account, m.text, m.phone);
+      if (!id.isEmpty())
+        a.operatorId = id;
+      break;
+    }
+    case SendProvider::TTMesaj: {
+      const QString id = ttMesajSend(dm, m.text, m.phone, m.rowId);
+      if (!id.isEmpty())
+        a.operatorId = id;
+      break;
+    }
+    case SendProvider::None:
+      unknownProvider(dm.Firma);
+  }
+  return a;
 }
 
 QString dataPortSend(const ProviderAccount& a, const QString& msg, const QString& phone) {

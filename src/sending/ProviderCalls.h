@@ -2,9 +2,12 @@
 #include <QDateTime>
 #include <QString>
 #include <memory>
+#include <optional>
 
 #include "gateways/soap/ProviderAccount.h"
+#include "sending/SendRules.h"
 
+class HttpClient;
 class TFDM;
 
 // The provider calls of the send pass and the status check, one function per gateway. Each
@@ -12,6 +15,31 @@ class TFDM;
 namespace providercalls {
 
 ProviderAccount accountOf(const TFDM& dm);
+
+// What one message's answer puts into its queue row; unset members leave the column alone.
+struct SendAnswer {
+  std::optional<QString> operatorId;  // OPERATORSMSID
+  std::optional<QString> sonuc;       // SONUC
+};
+
+// One queued message as it goes to a provider.
+struct OutgoingMessage {
+  QString phone;
+  QString text;
+  QString msgSpecialId;  // FastApi and Turkcell: the message's own id
+  QString rowId;         // TTMesaj: the row's ID column as text
+};
+
+// The gateway the settings choose ("FastSMS Yeni Versiyon Aktif" is read anew for "2").
+// Raises EException naming the value read and the values accepted when it names none, so a
+// typing error never passes rows off as sent.
+sendrules::SendProvider configuredProvider(const TFDM& dm);
+
+// Sends one message through provider, exactly as the send pass does, and maps the answer
+// onto the row's columns. formClient (with formTimeoutMs) makes the form post, so its cookies
+// live as long as its owner. Errors reach the caller.
+SendAnswer sendMessage(TFDM& dm, sendrules::SendProvider provider, HttpClient& formClient,
+                       int formTimeoutMs, const OutgoingMessage& m);
 
 // FigenSoft SmsInsert_1_N to [phone], valid from now for four hours; the answer is not used.
 void figenSoftSend(const ProviderAccount& a, const QString& phone, const QString& msg,

@@ -17,6 +17,7 @@
 #include "sending/SendRules.h"
 #include "settings/Settings.h"
 
+using providercalls::SendAnswer;
 using sendrules::SendProvider;
 using sendrules::StatusProvider;
 
@@ -31,12 +32,6 @@ const QString kSonuc = QStringLiteral("SONUC");
 const QString kOperatorId = QStringLiteral("OPERATORSMSID");
 const QString kResult = QStringLiteral("OPERATORSMSRESULT");
 
-// What the provider's answer puts into the row; unset members leave the column alone.
-struct Answer {
-  std::optional<QString> operatorId;
-  std::optional<QString> sonuc;
-};
-
 }  // namespace
 
 struct TSender::Impl {
@@ -46,6 +41,7 @@ struct TSender::Impl {
   int rowPauseMs = 500;
   int formPostTimeoutMs = 5000;
   bool inBatch = false;
+  int running = 0;  // passes and status checks under way (nested ones included)
   bool queueReset = false;
   Dataset statusRows{QStringLiteral("qDurum")};
 
@@ -73,16 +69,55 @@ struct TSender::Impl {
   QString urlPostSMS(const QList<HttpClient::Field>& Parameters) {
     return httppost::URLPostSMS(ht, setting(ini::PostUrl), Parameters, formPostTimeoutMs);
   }
-  Answer send(SendProvider provider, const QString& phone, const QString& msg);
-  void setAnswer(const Answer& a);
+  void setAnswer(const SendAnswer& a);
   void setFlag(const QVariant& key);
   // The LOG row of a sent row; the error text when the insert failed, else empty.
   QString insertLog(const QVariant& key);
   bool stillUnsent(const QVariant& key);
-  void storeAndMark(const Answer& answer, const QVariant& key);
+  void storeAndMark(const SendAnswer& answer, const QVariant& key);
   void postOrCancel();
   void finishBatch(int count);
+  // The toggle's caption and the progress bar after the timer was started or stopped.
+  void showScanState(TSender& s);
+  // Releases the toggle and stops the timer: scanning is off, and shown so.
+  void stopScanning(TSender& s);
 };
+
+namespace {
+// Counts a pass or a check as running for its whole scope; the last one out says so.
+class Running {
+ public:
+  Running(TSender& s, int& counter) : m_sender(s), m_counter(counter) { ++m_counter; }
+  ~Running() {
+    if (--m_counter == 0)
+      Q_EMIT m_sender.idle();
+  }
+  Running(const Running&) = delete;
+  Running& operator=(const Running&) = delete;
+
+ private:
+  TSender& m_sender;
+  int& m_counter;
+};
+}  // namespace
+
+void TSender::Impl::showScanState(TSender& s) {
+  if (s.TimerSMS.isActive()) {
+    op.setProgress(true, QStringLiteral("Gönderim Aktif ..."));
+    op.processEvents();
+    op.repaint();
+    op.setTaramaCaption(QStringLiteral("Gönderimi  Durdur"));
+  } else {
+    op.setProgress(false, QStringLiteral("Gönderim Durduruldu ..."));
+    op.setTaramaCaption(QStringLiteral("Gönderimi Başlat"));
+  }
+}
+
+void TSender::Impl::stopScanning(TSender& s) {
+  op.setTaramaDown(false);
+  s.TimerSMS.stop();
+  showScanState(s);
+}
 
 void TSender::Impl::postOrCancel() {
   try {
@@ -93,58 +128,7 @@ void TSender::Impl::postOrCancel() {
   }
 }
 
-Answer TSender::Impl::send(SendProvider provider, const QString& phone, const QString& msg) {
-  Answer a;
-  switch (provider) {
-    case SendProvider::FigenSoft:
-      providercalls::figenSoftSend(account(), phone, msg, Clock::now());
-      break;
-    case SendProvider::FastApi: {
-      const QString reply = providercalls::fastApiSend(account(), phone, msg, currentJobId());
-      a.operatorId = sendrules::fastApiSendId(reply);
-      a.sonuc = reply;
-      break;
-    }
-    case SendProvider::Turkcell: {
-      const auto r = providercalls::turkcellSend(account(), iniFile(), phone, msg, currentJobId());
-      a.operatorId = r.msgIdList;
-      a.sonuc = r.result;
-      break;
-    }
-    case SendProvider::HttpPostForm: {
-      // The template is read on every row of this provider, in both forms.
-      setting(ini::MesajSablon);
-      a.sonuc = urlPostSMS(httppost::formFields(dm.UserName, dm.Password, msg, phone, dm.Sender));
-      break;
-    }
-    case SendProvider::HttpPostXml: {
-      const QString tmpl = setting(ini::MesajSablon);
-      const bool clearTr = setting(ini::TrKarakterOlmasin) == QLatin1String("1");
-      const QString url = setting(ini::PostUrl);
-      a.sonuc = httppost::XmlTemplatePost(url, tmpl, dm.UserName, dm.Password, dm.Sender, phone,
-                                          msg, clearTr);
-      break;
-    }
-    case SendProvider::DataPort: {
-      const QString id = providercalls::dataPortSend(account(), msg, phone);
-      if (!id.isEmpty())
-        a.operatorId = id;
-      break;
-    }
-    case SendProvider::TTMesaj: {
-      const QString id =
-          providercalls::ttMesajSend(dm, msg, phone, dm.tSMS.text(QStringLiteral("ID")));
-      if (!id.isEmpty())
-        a.operatorId = id;
-      break;
-    }
-    case SendProvider::None:
-      break;
-  }
-  return a;
-}
-
-void TSender::Impl::setAnswer(const Answer& a) {
+void TSender::Impl::setAnswer(const SendAnswer& a) {
   Dataset& t = dm.tSMS;
   // A reply longer than the column would make the save fail after the provider accepted the
   // message, and the row would go out again on every pass.
@@ -184,7 +168,7 @@ QString TSender::Impl::insertLog(const QVariant& key) {
   return QString();
 }
 
-void TSender::Impl::storeAndMark(const Answer& answer, const QVariant& key) {
+void TSender::Impl::storeAndMark(const SendAnswer& answer, const QVariant& key) {
   Dataset& t = dm.tSMS;
   if (dm.UpdateTable.isEmpty()) {
     // Answer, flag and sent date in one write of the row; no LOG row in this way.
@@ -237,6 +221,7 @@ TSender::~TSender() = default;
 HttpClient& TSender::ht() { return d->ht; }
 void TSender::setRowPauseMs(int ms) { d->rowPauseMs = ms; }
 int TSender::rowPauseMs() const { return d->rowPauseMs; }
+bool TSender::busy() const { return d->running > 0; }
 void TSender::setFormPostTimeoutMs(int ms) { d->formPostTimeoutMs = ms; }
 
 QString TSender::URLPostSMS(const QList<HttpClient::Field>& Parameters) {
@@ -255,9 +240,17 @@ void TSender::LBAktarClick() {
   // processes its events) would walk a reopened queue under this one and send rows twice.
   if (d->inBatch)
     return;
+  const Running running(*this, d->running);
   TFDM& dm = d->dm;
   Operator& op = d->op;
 
+  // A provider value that names no gateway stops scanning before anything is sent or marked.
+  try {
+    providercalls::configuredProvider(dm);
+  } catch (...) {
+    d->stopScanning(*this);
+    throw;
+  }
   SQLCheck();
   dm.tSMS.close();
   dm.tSMS.open();
@@ -297,11 +290,11 @@ void TSender::LBAktarClick() {
         t.next();
         continue;
       }
-      const SendProvider provider = sendrules::sendProvider(
-          dm.Firma,
-          dm.Firma == QLatin1String("2") ? d->setting(ini::FastSmsYeniVersiyon) : QString(),
-          dm.URLPostAktif);
-      const Answer answer = d->send(provider, phone, msg);
+      const SendProvider provider = providercalls::configuredProvider(dm);
+      const SendAnswer answer = providercalls::sendMessage(
+          dm, provider, d->ht, d->formPostTimeoutMs,
+          {phone, msg, d->currentJobId(),
+           provider == SendProvider::TTMesaj ? t.text(QStringLiteral("ID")) : QString()});
       d->storeAndMark(answer, key);
       ++count;  // marked sent: counted, whatever follows
       // The LOG row has its own error box, after the row's own writes are committed, and
@@ -330,21 +323,22 @@ void TSender::LBAktarClick() {
 void TSender::btnTaramaClick() {
   TFDM& dm = d->dm;
   Operator& op = d->op;
-  if (dm.UserName.isEmpty() || dm.Password.isEmpty())
-    RaiseError(kRefusal);
+  // A refused start leaves the toggle released, so the window never shows a scan that does
+  // not run.
+  try {
+    if (dm.UserName.isEmpty() || dm.Password.isEmpty())
+      RaiseError(kRefusal);
+    if (op.taramaDown())
+      providercalls::configuredProvider(dm);
+  } catch (...) {
+    d->stopScanning(*this);
+    throw;
+  }
   if (op.taramaDown())
     TimerSMS.start();
   else
     TimerSMS.stop();
-  if (TimerSMS.isActive()) {
-    op.setProgress(true, QStringLiteral("Gönderim Aktif ..."));
-    op.processEvents();
-    op.repaint();
-    op.setTaramaCaption(QStringLiteral("Gönderimi  Durdur"));
-  } else {
-    op.setProgress(false, QStringLiteral("Gönderim Durduruldu ..."));
-    op.setTaramaCaption(QStringLiteral("Gönderimi Başlat"));
-  }
+  d->showScanState(*this);
 }
 
 void TSender::sbYeniClick() {
@@ -356,6 +350,7 @@ void TSender::sbYeniClick() {
 }
 
 void TSender::SMSDurumKontrol() {
+  const Running running(*this, d->running);
   TFDM& dm = d->dm;
   const StatusProvider provider = sendrules::statusProvider(dm.Firma);
   if (provider == StatusProvider::None)

@@ -38,11 +38,19 @@ class TSender : public QObject {
   // The form-post client: its cookies live as long as this object.
   HttpClient& ht();
 
+  // True while a send pass or a status check runs (a caller that wants to stop cleanly waits
+  // for it to end: the current row is never left half done).
+  bool busy() const;
+
   // The per-row pause of a batch (500 ms); benchmarks and tests set 0.
   void setRowPauseMs(int ms);
   int rowPauseMs() const;
   // Read time-out of the form post (5000 ms); tests shorten it.
   void setFormPostTimeoutMs(int ms);
+
+ Q_SIGNALS:
+  // A send pass or a status check has ended (busy() is false again).
+  void idle();
 
  private:
   struct Impl;

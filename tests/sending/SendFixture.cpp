@@ -129,3 +129,9 @@ int SendTest::count(const QString& sqlText) {
     return -1;
   return q.value(0).toInt();
 }
+
+void SendTest::figenSoftAcceptsAll() {
+  server.setHandler([](const RecordedRequest& r) {
+    return soap11(kFigenNs, soapOperation(r), "<SmsInsert_1_NResult><string>1</string></SmsInsert_1_NResult>");
+  });
+}

@@ -78,6 +78,8 @@ class SendTest : public ::testing::Test {
   QVariantMap row(int id, const QString& table = "SMS");
   QList<QStringList> logRows();
   int count(const QString& sqlText);
+  // The FigenSoft service answers every message as accepted (its answer is not stored).
+  void figenSoftAcceptsAll();
   QString lastStatus() const { return op.statusTexts.isEmpty() ? QString() : op.statusTexts.last(); }
 
   ScopedExeDir dir;

@@ -232,7 +232,9 @@ TEST_F(SendTest, dataport_storesFirstMessageIdOnlyWhenGiven) {
   EXPECT_TRUE(lastStatus().endsWith(countText(2)));
 }
 
-TEST_F(SendTest, unknownProvider_marksSentAndLogsWithoutAnyCall) {
+// A provider value that names no gateway (a typing error) must not pass the queue off as
+// sent: scanning stops with an error naming the value, and no row is touched.
+TEST_F(SendTest, unknownProvider_stopsScanningWithoutSendingOrMarking) {
   for (const char* firma : {"4", "dataport", ""}) {
     SCOPED_TRACE(firma);
     SendTest::Setup s;
@@ -242,12 +244,28 @@ TEST_F(SendTest, unknownProvider_marksSentAndLogsWithoutAnyCall) {
     start(s);
     const int a = addRow("5321", "bir");
     const int b = addRow("5322", "iki");
-    sender->TimerSMSTimer();
+    op.down = true;
+    sender->TimerSMS.start(30000);
+    try {
+      sender->TimerSMSTimer();
+      FAIL() << "no error";
+    } catch (const EException& e) {
+      EXPECT_TRUE(e.message().contains(QString("\"") + firma + "\"")) << e.message().toStdString();
+      EXPECT_TRUE(e.message().contains("1, 2, 3, DataPort, TTMesaj")) << e.message().toStdString();
+    }
     EXPECT_EQ(server.requestCount(), 0u);
-    EXPECT_EQ(row(a)["DURUM"].toInt(), 1);
-    EXPECT_EQ(row(b)["DURUM"].toInt(), 1);
-    EXPECT_EQ(logRows().size(), 2);
-    EXPECT_TRUE(lastStatus().endsWith(countText(2)));
+    EXPECT_EQ(row(a)["DURUM"].toInt(), 0);
+    EXPECT_EQ(row(b)["DURUM"].toInt(), 0);
+    EXPECT_TRUE(logRows().isEmpty());
+    EXPECT_FALSE(sender->TimerSMS.isActive());
+    EXPECT_FALSE(op.down);
+    EXPECT_EQ(op.captions.last(), "Gönderimi Başlat");
+
+    // Starting again is refused the same way, and leaves the toggle released.
+    op.down = true;
+    EXPECT_THROW(sender->btnTaramaClick(), EException);
+    EXPECT_FALSE(op.down);
+    EXPECT_FALSE(sender->TimerSMS.isActive());
     sender.reset();
     dm.reset();
   }
@@ -329,8 +347,9 @@ TEST_F(SendTest, providerFailureMidBatch_endsBatchAtThatRow) {
 
 TEST_F(SendTest, missingLogTable_showsOneBoxPerRowAndStillSends) {
   SendTest::Setup s;
-  s.firma = "4";
+  s.firma = "1";
   start(s);
+  figenSoftAcceptsAll();
   sql("DROP TABLE LOG");
   const int a = addRow("5321", "bir");
   const int b = addRow("5322", "iki");
@@ -345,8 +364,9 @@ TEST_F(SendTest, missingLogTable_showsOneBoxPerRowAndStillSends) {
 
 TEST_F(SendTest, toggleReleasedMidBatch_endsAfterCurrentRowAndTimerStaysOff) {
   SendTest::Setup s;
-  s.firma = "4";
+  s.firma = "1";
   start(s);
+  figenSoftAcceptsAll();
   sender->TimerSMS.start(30000);
   const int a = addRow("5321", "bir");
   const int b = addRow("5322", "iki");
@@ -450,8 +470,8 @@ TEST_F(SendTest, textKeyWithQuote_isBoundInFlagUpdateAndLog) {
   sql("INSERT INTO OTELSMS VALUES ('x'' OR ''1''=''1', '5322', 'iki', 1, NULL, NULL)");
   dm->SMSTable = dm->UpdateTable = "OTELSMS";
   dm->KeyField = "ANAHTAR";
-  dm->Firma = "4";
   dm->tSMS.setUpdateTable("OTELSMS", "ANAHTAR");
+  figenSoftAcceptsAll();
 
   sender->LBAktarClick();
 
@@ -464,9 +484,9 @@ TEST_F(SendTest, textKeyWithQuote_isBoundInFlagUpdateAndLog) {
 
 TEST_F(SendTest, flagAndLogStatements_haveTheHotelsTextWithBoundValues) {
   SendTest::Setup s;
-  s.firma = "4";
   s.extraDb = "SMS Table Durum Update Table Name=SMSGUNCEL\n";
   start(s);
+  figenSoftAcceptsAll();
   sql("CREATE VIEW SMSGUNCEL AS SELECT * FROM SMS");
   sql("CREATE TRIGGER SMSGUNCEL_U INSTEAD OF UPDATE ON SMSGUNCEL BEGIN "
       "UPDATE SMS SET DURUM=NEW.DURUM WHERE ID=OLD.ID; END");
@@ -508,8 +528,9 @@ TEST_F(SendTest, longReplies_areCutToTheColumnsLength) {
 
 TEST_F(SendTest, rowPause_isRequestedAfterEveryRow) {
   SendTest::Setup s;
-  s.firma = "4";
+  s.firma = "1";
   start(s);
+  figenSoftAcceptsAll();
   sender->setRowPauseMs(500);
   addRow("5321", "bir");
   addRow("5322", "iki");
@@ -555,8 +576,9 @@ TEST_F(SendTest, queueReopenedMidBatch_endsWalkWithoutResending) {
 
 TEST_F(SendTest, sbYeniDuringBatch_endsItAndKeepsTheNewRow) {
   SendTest::Setup s;
-  s.firma = "4";
+  s.firma = "1";
   start(s);
+  figenSoftAcceptsAll();
   const int a = addRow("5321", "bir");
   const int b = addRow("5322", "iki");
   op.onProcessEvents = [this](int call) {
@@ -588,7 +610,7 @@ TEST_F(SendTest, btnTarama_switchesBetweenStoppedAndWaiting) {
   EXPECT_EQ(op.captions.last(), "Gönderimi Başlat");
 }
 
-TEST_F(SendTest, btnTarama_refusesWithoutCredentials) {
+TEST_F(SendTest, btnTarama_refusesWithoutCredentialsAndShowsTheStoppedState) {
   start();
   for (auto blank : {&TFDM::UserName, &TFDM::Password}) {
     dm->UserName = "otel";
@@ -603,8 +625,10 @@ TEST_F(SendTest, btnTarama_refusesWithoutCredentials) {
                 "Lütfen Önce Genel Ayarlarda SMS Sağlayacınızın Username ve Password alanlarını doldurunuz.");
     }
     EXPECT_FALSE(sender->TimerSMS.isActive());
-    EXPECT_TRUE(op.captions.isEmpty());
-    EXPECT_TRUE(op.progress.isEmpty());
+    // The toggle is released and the window says so, instead of looking like a running scan.
+    EXPECT_FALSE(op.down);
+    EXPECT_EQ(op.captions.last(), "Gönderimi Başlat");
+    EXPECT_EQ(op.progress.last(), qMakePair(false, QString("Gönderim Durduruldu ...")));
   }
 }
 
