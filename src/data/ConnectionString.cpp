@@ -1,9 +1,15 @@
 #include "data/ConnectionString.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QSettings>
+#include <iterator>
+
+// The ODBC headers of Windows need its base types first.
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+#include <sql.h>
+#include <sqlext.h>
 
 #include "data/EException.h"
 
@@ -76,28 +82,33 @@ QString scrubSecret(const QString& text, const QString& secret) {
 }
 
 QStringList installedOdbcDrivers() {
-  // unixODBC keeps its driver list in odbcinst.ini: the system file (ODBCSYSINI may move it)
-  // and the user's own.
-  QStringList files;
-  const QByteArray sysDir = qgetenv("ODBCSYSINI");
-  files << (sysDir.isEmpty() ? QStringLiteral("/etc") : QString::fromLocal8Bit(sysDir)) +
-               QStringLiteral("/odbcinst.ini");
-  files << QDir::homePath() + QStringLiteral("/.odbcinst.ini");
+  // The driver manager itself says which drivers it can load: unixODBC from odbcinst.ini,
+  // Windows from its registry.
   QStringList names;
-  for (const QString& f : files) {
-    QFile file(f);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-      continue;
-    while (!file.atEnd()) {
-      const QString line = QString::fromUtf8(file.readLine()).trimmed();
-      if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
-        const QString name = line.mid(1, line.size() - 2).trimmed();
-        if (name.compare(QLatin1String("ODBC"), Qt::CaseInsensitive) != 0 &&
-            !names.contains(name, Qt::CaseInsensitive))
-          names << name;
-      }
+  SQLHENV env = SQL_NULL_HENV;
+  if (SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env))) {
+    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    static_assert(sizeof(SQLWCHAR) == sizeof(char16_t));
+    SQLWCHAR name[256];
+    SQLWCHAR attributes[1024];
+    SQLSMALLINT nameLength = 0, attributesLength = 0;
+    SQLUSMALLINT direction = SQL_FETCH_FIRST;
+    // A name longer than the buffer comes back cut (SQL_SUCCESS_WITH_INFO) and matches nothing.
+    while (SQL_SUCCEEDED(SQLDriversW(env, direction, name, SQLSMALLINT(std::size(name)),
+                                     &nameLength, attributes, SQLSMALLINT(std::size(attributes)),
+                                     &attributesLength))) {
+      const QString driver = QString::fromUtf16(reinterpret_cast<const char16_t*>(name));
+      if (!names.contains(driver, Qt::CaseInsensitive))
+        names << driver;
+      direction = SQL_FETCH_NEXT;
     }
+    SQLFreeHandle(SQL_HANDLE_ENV, env);
   }
+#ifdef Q_OS_WIN
+  // Every Windows carries the "SQL Server" driver (SQLSRV32), whatever the list says.
+  if (!names.contains(QLatin1String("SQL Server"), Qt::CaseInsensitive))
+    names << QStringLiteral("SQL Server");
+#endif
   return names;
 }
 
@@ -126,8 +137,10 @@ bool isTrue(const QString& v) {
 const QString kLoginTimeout = QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=15");
 
 QString pickSqlServerDriver(const QStringList& drivers) {
+  // Microsoft's current drivers first; Windows' own old "SQL Server" driver last, since it
+  // lacks newer TLS versions and data types.
   for (const char* want : {"ODBC Driver 18 for SQL Server", "ODBC Driver 17 for SQL Server",
-                           "FreeTDS"})
+                           "SQL Server Native Client 11.0", "FreeTDS", "SQL Server"})
     for (const QString& d : drivers)
       if (d.compare(QLatin1String(want), Qt::CaseInsensitive) == 0)
         return d;
@@ -204,7 +217,8 @@ ConnectionSpec mapConnectionString(const QString& text, const QStringList& odbcD
     const QString driver = pickSqlServerDriver(odbcDrivers);
     if (driver.isEmpty())
       throw EDatabaseError(QStringLiteral(
-          "SQL Server ODBC sürücüsü kurulu değil (ODBC Driver 18/17 for SQL Server veya FreeTDS)"));
+          "SQL Server ODBC sürücüsü kurulu değil (ODBC Driver 18/17 for SQL Server, "
+          "SQL Server Native Client 11.0, FreeTDS veya SQL Server)"));
     odbc << QStringLiteral("Driver=") + odbcValue(driver);
     const QString server = valueOf(parts, {"Data Source", "Server", "Address", "Addr"});
     if (server.isEmpty())

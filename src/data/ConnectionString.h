@@ -12,7 +12,8 @@ struct ConnectionSpec {
   QString password;      // the password found in the string (only to scrub error texts)
 };
 
-// The ODBC drivers registered with the driver manager (odbcinst), by name.
+// The ODBC drivers the driver manager knows (SQLDrivers), by name; on Windows always with its
+// built-in "SQL Server" driver.
 QStringList installedOdbcDrivers();
 
 // Maps text. A string that fits no known form, a provider we do not know or a driver that is

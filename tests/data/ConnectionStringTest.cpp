@@ -57,6 +57,18 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Provider=SQLOLEDB;Data Source=SRV;Initial Catalog=OTEL;User ID=u;Password=p",
              {QStringLiteral("FreeTDS"), QStringLiteral("ODBC Driver 17 for SQL Server")}, "QODBC",
              "Driver=ODBC Driver 17 for SQL Server;Server=SRV;Database=OTEL;UID=u;PWD=p"},
+        // Windows: Microsoft's drivers before Windows' own "SQL Server", which every Windows has.
+        Case{"Provider=SQLOLEDB.1;Data Source=SRV;Initial Catalog=OTEL;User ID=u;Password=p",
+             {QStringLiteral("SQL Server")}, "QODBC",
+             "Driver=SQL Server;Server=SRV;Database=OTEL;UID=u;PWD=p"},
+        Case{"Provider=MSOLEDBSQL;Data Source=SRV;Integrated Security=SSPI",
+             {QStringLiteral("SQL Server"), QStringLiteral("SQL Server Native Client 11.0")}, "QODBC",
+             "Driver=SQL Server Native Client 11.0;Server=SRV;Trusted_Connection=yes"},
+        Case{"Provider=SQLOLEDB;Data Source=SRV;User ID=u;Password=p",
+             {QStringLiteral("SQL Server"), QStringLiteral("ODBC Driver 17 for SQL Server")}, "QODBC",
+             "Driver=ODBC Driver 17 for SQL Server;Server=SRV;UID=u;PWD=p"},
+        Case{"Driver={SQL Server};Server=SRV;Trusted_Connection=yes", {QStringLiteral("SQL Server")},
+             "QODBC", "Driver={SQL Server};Server=SRV;Trusted_Connection=yes"},
         Case{"DSN=SMSDB;UID=sa;PWD=x", {}, "QODBC", "DSN=SMSDB;UID=sa;PWD=x"},
         Case{"Driver=FreeTDS;Server=srv;Port=1433;Database=OTEL", kFreeTds, "QODBC",
              "Driver=FreeTDS;Server=srv;Port=1433;Database=OTEL"},
@@ -121,6 +133,34 @@ TEST(ConnectionStringParts, driverGivenAsLibraryPathIsTakenAsWritten) {
   const ConnectionSpec spec = mapConnectionString(text, {}, QStringLiteral("/x"));
   EXPECT_EQ(spec.driver, QStringLiteral("QODBC"));
   EXPECT_EQ(spec.databaseName, text);
+}
+
+// The list comes from the driver manager: unixODBC reads the odbcinst.ini that ODBCSYSINI
+// names; Windows reads its registry and always has its own "SQL Server" driver.
+TEST(InstalledOdbcDrivers, listsWhatTheDriverManagerKnows) {
+#ifdef Q_OS_WIN
+  EXPECT_TRUE(installedOdbcDrivers().contains(QStringLiteral("SQL Server"))) << installedOdbcDrivers().join(u',').toStdString();
+#else
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QFile ini(dir.filePath(QStringLiteral("odbcinst.ini")));
+  ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+  ini.write("[ODBC]\nTrace=No\n\n[ODBC Driver 18 for SQL Server]\nDriver=/yok/libmsodbcsql-18.so\n\n"
+            "[FreeTDS]\nDriver=libtdsodbc.so\n");
+  ini.close();
+  const QByteArray old = qgetenv("ODBCSYSINI");
+  qputenv("ODBCSYSINI", QFile::encodeName(dir.path()));
+  const QStringList drivers = installedOdbcDrivers();
+  if (old.isEmpty())
+    qunsetenv("ODBCSYSINI");
+  else
+    qputenv("ODBCSYSINI", old);
+  EXPECT_TRUE(drivers.contains(QStringLiteral("ODBC Driver 18 for SQL Server"))) << drivers.join(u',').toStdString();
+  EXPECT_TRUE(drivers.contains(QStringLiteral("FreeTDS")));
+  EXPECT_FALSE(drivers.contains(QStringLiteral("ODBC"), Qt::CaseInsensitive));
+  EXPECT_EQ(mapConnectionString("Provider=SQLOLEDB;Data Source=SRV", drivers, "/x").databaseName.toStdString(),
+            "Driver=ODBC Driver 18 for SQL Server;Server=SRV;Encrypt=no");
+#endif
 }
 
 TEST(ConnectionStringParts, bracesValuesThatOdbcWouldSplit) {
