@@ -7,6 +7,10 @@
 #include <QUrl>
 #include <mutex>
 
+#ifdef _WIN32
+#include "platform/SystemProxy.h"
+#endif
+
 namespace {
 
 constexpr qint64 kDefaultMaxResponseBytes = 16 * 1024 * 1024;
@@ -175,6 +179,14 @@ HttpClient::HttpClient() : d(std::make_unique<Impl>()) {
   curl_easy_setopt(c, CURLOPT_HEADERDATA, d.get());
   // CURLOPT_PROXY is deliberately left unset, so libcurl takes http_proxy, https_proxy and
   // no_proxy from the environment on every request.
+#ifdef _WIN32
+  // Schannel refuses a certificate whose revocation it cannot check, and hotel networks often
+  // block the revocation servers: a revoked certificate is still refused, an unanswered check
+  // is not.
+  curl_easy_setopt(c, CURLOPT_SSL_OPTIONS, long(CURLSSLOPT_REVOKE_BEST_EFFORT));
+  // Without proxy variables, the proxy of Windows' Internet settings.
+  systemproxy::useSystemProxySettings();
+#endif
 }
 
 HttpClient::~HttpClient() {
