@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "data/EException.h"
+#include "data/PinnedSchema.h"
 #include "data/SqlError.h"
 
 struct Dataset::Impl {
@@ -96,6 +97,7 @@ void Dataset::open() {
   if (beforeOpen)
     beforeOpen();
   QSqlDatabase db = d->db();
+  PinnedSchema pinned(db);
   QSqlQuery q(db);
   q.setForwardOnly(true);
   if (!q.exec(d->sql))
@@ -158,6 +160,7 @@ void Dataset::open() {
       if (l <= 0 || l > 8000)
         l = -1;
   }
+  pinned.release();
 
   Q_EMIT aboutToReset();
   d->fields = fields;
@@ -382,6 +385,7 @@ void Dataset::post() {
       d->buffer[size_t(keyCol)] = id;
     // Read the stored row back, so that defaults and triggers show as the database made them.
     if (keyCol >= 0 && !d->buffer[size_t(keyCol)].isNull()) {
+      PinnedSchema pinned(db);
       QSqlQuery r(db);
       r.setForwardOnly(true);
       if (r.prepare(QStringLiteral("SELECT * FROM ") + d->table + QStringLiteral(" WHERE ") +
@@ -488,7 +492,9 @@ void Dataset::refresh() {
       setRecNo(rec);
     return;
   }
-  QSqlQuery q(d->db());
+  QSqlDatabase db = d->db();
+  PinnedSchema pinned(db);
+  QSqlQuery q(db);
   q.setForwardOnly(true);
   if (!q.prepare(QStringLiteral("SELECT * FROM ") + d->table + QStringLiteral(" WHERE ") + d->key +
                  QStringLiteral("=?")))
@@ -520,6 +526,8 @@ void Dataset::refresh() {
     ++rows;
     q.finish();
   }
+  q.finish();
+  pinned.release();
   Q_EMIT aboutToReset();
   d->cells = std::move(cells);
   d->rows = rows;

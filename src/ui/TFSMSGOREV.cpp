@@ -15,6 +15,7 @@
 
 #include "data/DatasetModel.h"
 #include "data/EException.h"
+#include "data/PinnedSchema.h"
 #include "data/TFDM.h"
 #include "platform/Prompts.h"
 #include "ui/Boxes.h"
@@ -265,6 +266,7 @@ void TFSMSGOREV::btnTestClick() {
     QSqlDatabase& db;
     ~Rollback() { db.rollback(); }
   } rollback{db};
+  PinnedSchema pinned(db);
   QSqlQuery q(db);
   q.setForwardOnly(true);
   if (!q.exec(sql)) throw EDatabaseError(q.lastError().text());

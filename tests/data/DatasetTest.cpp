@@ -108,6 +108,39 @@ TEST_F(Queue, appendInsertsAndReadsBackKeyAndDefaults) {
   EXPECT_EQ(scalar("SELECT MESAJ FROM SMS WHERE ID=5").toString(), "yeni");
 }
 
+// The hotel system's upgrade, or a second copy of this program, adds columns to the queue
+// table while the list is open; every way the list reads rows again must take them in.
+TEST_F(Queue, rowsReadAgainAfterAnotherProgramAddsColumns) {
+  tSMS().open();
+  int added = 0;
+  const auto addColumns = [&] {
+    QStringList sql;
+    for (int i = 0; i < 40; ++i, ++added)
+      sql << QStringLiteral("ALTER TABLE SMS ADD COLUMN EK%1 nvarchar(30)").arg(added);
+    sql << QStringLiteral("UPDATE SMS SET EK%1='son'").arg(added - 1);
+    otherWriter(sql);
+  };
+  for (int round = 0; round < 3; ++round) {
+    addColumns();
+    tSMS().close();
+    tSMS().open();
+    ASSERT_EQ(tSMS().fieldNames().size(), 12 + added);
+    EXPECT_EQ(column("MESAJ"), (QStringList{"bir", "dört"}));
+    EXPECT_EQ(column(QStringLiteral("EK%1").arg(added - 1)), (QStringList{"son", "son"}));
+  }
+
+  // The rows re-read in place, and a new row read back after its insert.
+  addColumns();
+  tSMS().refresh();
+  EXPECT_EQ(column("MESAJ"), (QStringList{"bir", "dört"}));
+  addColumns();
+  tSMS().append();
+  tSMS().setValue("MESAJ", "yeni");
+  tSMS().post();
+  EXPECT_EQ(tSMS().text("MESAJ"), "yeni");
+  EXPECT_FALSE(tSMS().value("GTARIH").isNull());
+}
+
 TEST_F(Queue, cancelDropsEditAndInsert) {
   tSMS().open();
   tSMS().first();

@@ -57,6 +57,11 @@ class DbTest : public ::testing::Test {
 
   TFDM& module() { return dm ? *dm : restart(); }
 
+  // The hotel system (or a second copy of the program) writing to the same file.
+  void otherWriter(const QStringList& statements) {
+    runAsOtherProgram(dir.file(QStringLiteral("test.db")), statements);
+  }
+
   ScopedExeDir dir;
   RecordingPrompts prompts;
   std::unique_ptr<TFDM> dm;

@@ -1,6 +1,10 @@
 #include "support/TestEnv.h"
 
 #include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <gtest/gtest.h>
 
 #include "platform/AppPaths.h"
 
@@ -30,4 +34,24 @@ void writeTextFile(const QString& path, const QByteArray& bytes) {
   QFile f(path);
   if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
     f.write(bytes);
+}
+
+void runAsOtherProgram(const QString& dbFile, const QStringList& statements) {
+  const QString name = QStringLiteral("other-program");
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    db.setDatabaseName(dbFile);
+    if (!db.open()) {
+      ADD_FAILURE() << db.lastError().text().toStdString();
+    } else {
+      db.transaction();
+      QSqlQuery q(db);
+      for (const QString& sql : statements)
+        EXPECT_TRUE(q.exec(sql)) << sql.toStdString() << ": " << q.lastError().text().toStdString();
+      q.finish();
+      db.commit();
+      db.close();
+    }
+  }
+  QSqlDatabase::removeDatabase(name);
 }

@@ -38,3 +38,7 @@ class RecordingPrompts final : public Prompts {
 // Reads a whole file as UTF-8 text (empty when missing).
 QString readTextFile(const QString& path);
 void writeTextFile(const QString& path, const QByteArray& bytes);
+
+// Runs the statements, in one transaction, on a connection of its own to the SQLite file, as
+// the hotel system (or a second copy of the program) does; fails the test on an error.
+void runAsOtherProgram(const QString& dbFile, const QStringList& statements);

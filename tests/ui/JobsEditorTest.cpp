@@ -89,6 +89,21 @@ TEST_F(JobsEditorTest, testButtonPreviewsOnlyTheSelectPartAndChangesNothing) {
   EXPECT_EQ(ed->gridPreview->editTriggers(), QAbstractItemView::NoEditTriggers);
 }
 
+TEST_F(JobsEditorTest, testButtonReadsATableAnotherProgramHasJustWidened) {
+  run(QStringLiteral("INSERT INTO SMS (TEL,MESAJ,DURUM) VALUES ('5551','a',0)"));
+  typeSelect(QStringLiteral("SELECT * FROM SMS"));
+  ed->btnTest->click();
+  ASSERT_EQ(preview()->columnCount(), 12);
+  QStringList widen;
+  for (int i = 0; i < 40; ++i)
+    widen << QStringLiteral("ALTER TABLE SMS ADD COLUMN EK%1 int").arg(i);
+  runAsOtherProgram(dir.file(QStringLiteral("t.db")), widen);
+  typeSelect(QStringLiteral("SELECT * FROM SMS"));
+  ed->btnTest->click();
+  ASSERT_EQ(preview()->rowCount(), 1);
+  EXPECT_EQ(preview()->columnCount(), 12 + 40);
+}
+
 TEST_F(JobsEditorTest, testButtonRunsNothingThatIsNotAQuery) {
   run(QStringLiteral("INSERT INTO SMS (TEL,MESAJ,DURUM) VALUES ('5551','a',0)"));
   for (const char* text : {"DELETE FROM SMS", "insert into sms (tel) select tel from sms"}) {
