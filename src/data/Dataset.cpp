@@ -10,6 +10,7 @@
 
 #include "data/EException.h"
 #include "data/PinnedSchema.h"
+#include "data/SqlDialect.h"
 #include "data/SqlError.h"
 
 struct Dataset::Impl {
@@ -356,32 +357,25 @@ void Dataset::post() {
             "was last read"));
     }
   } else {
-    QString sql;
     const bool server = d->isSqlServer(db);
-    if (server)
-      sql = QStringLiteral("SET NOCOUNT ON; ");
-    if (cols.isEmpty()) {
-      sql += QStringLiteral("INSERT INTO ") + d->table + QStringLiteral(" DEFAULT VALUES");
-    } else {
-      sql += QStringLiteral("INSERT INTO ") + d->table + QStringLiteral(" (") +
-             cols.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (");
-      for (int i = 0; i < cols.size(); ++i)
-        sql += i ? QStringLiteral(", ?") : QStringLiteral("?");
-      sql += QLatin1Char(')');
-    }
-    // QODBC gives no last insert id: the server hands the identity back as a result.
-    if (server)
-      sql += QStringLiteral("; SELECT CAST(SCOPE_IDENTITY() AS BIGINT)");
+    const QString keyName = keyCol >= 0 ? d->fields[keyCol] : QString();
     QSqlQuery q(db);
-    if (!q.prepare(sql))
+    if (!q.prepare(SqlDialect::insertRow(server ? SqlDialect::Kind::SqlServer : SqlDialect::Kind::SQLite,
+                                         d->table, cols, keyName)))
       raiseSqlError(q.lastError());
     for (const QVariant& v : vals)
       q.addBindValue(v);
+    if (server && keyCol >= 0) {
+      q.addBindValue(d->table);
+      q.addBindValue(keyName);
+    }
     if (!q.exec())
       raiseSqlError(q.lastError());
-    QVariant id = server ? (q.next() ? q.value(0) : QVariant()) : q.lastInsertId();
+    // Only the key column's own value: the row id or another column's identity would make
+    // the new row stand for an older one, and a later edit or delete would hit that one.
+    const QVariant id = keyCol >= 0 && q.next() ? q.value(0) : QVariant();
     q.finish();
-    if (keyCol >= 0 && !d->changed[size_t(keyCol)] && id.isValid() && !id.isNull())
+    if (!id.isNull())
       d->buffer[size_t(keyCol)] = id;
     // Read the stored row back, so that defaults and triggers show as the database made them.
     if (keyCol >= 0 && !d->buffer[size_t(keyCol)].isNull()) {
@@ -467,6 +461,9 @@ void Dataset::remove() {
     d->fail(QStringLiteral("Cannot perform this operation on an empty dataset"));
   d->checkWritable();
   const int keyCol = d->column(d->key);
+  if (d->cell(d->rec, keyCol).isNull())
+    d->fail(QStringLiteral("Row cannot be located for deleting: its field '") + d->key +
+            QStringLiteral("' is empty"));
   if (d->state == State::Edit)
     cancel();
   QSqlQuery q(d->db());

@@ -167,6 +167,28 @@ QString createViewSmsRapor(Kind kind) {
   return QString::fromUtf8(kLiteRapor);
 }
 
+QString insertRow(Kind kind, const QString& table, const QStringList& columns,
+                  const QString& keyField) {
+  QString sql = kind == Kind::SqlServer ? QStringLiteral("SET NOCOUNT ON; ") : QString();
+  sql += QStringLiteral("INSERT INTO ") + table;
+  if (columns.isEmpty()) {
+    sql += QStringLiteral(" DEFAULT VALUES");
+  } else {
+    QStringList marks;
+    for (qsizetype i = 0; i < columns.size(); ++i)
+      marks << QStringLiteral("?");
+    sql += QStringLiteral(" (") + columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
+           marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+  }
+  if (keyField.isEmpty())
+    return sql;
+  if (kind == Kind::SqlServer)
+    return sql + QStringLiteral(
+                     "; SELECT CASE WHEN COLUMNPROPERTY(OBJECT_ID(?), ?, 'IsIdentity') = 1 "
+                     "THEN CAST(SCOPE_IDENTITY() AS BIGINT) END");
+  return sql + QStringLiteral(" RETURNING ") + keyField;
+}
+
 QStringList columnStatements(Kind kind) {
   QStringList out;
   for (const AddedColumn& c : kAdded) {

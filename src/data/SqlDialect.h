@@ -21,6 +21,15 @@ QString createViewSmsRapor(Kind kind);
 // DF_SMS_GTARIH trigger; the caller runs each only when addedColumns()/the table says so.
 QStringList columnStatements(Kind kind);
 
+// A new row of table with the given columns ("?" placeholders, in order; none: the table's
+// defaults). The statement hands back one value, that of keyField as the database stored it
+// (NULL when it cannot tell): SQLite returns that very column; SQL Server returns the
+// row's identity only when keyField is the identity column (its two trailing placeholders
+// take the table and key names), since SCOPE_IDENTITY() belongs to that column alone. An
+// empty keyField hands back nothing.
+QString insertRow(Kind kind, const QString& table, const QStringList& columns,
+                  const QString& keyField);
+
 struct AddedColumn {
   const char* name;
   const char* type;

@@ -141,6 +141,48 @@ TEST_F(Queue, rowsReadAgainAfterAnotherProgramAddsColumns) {
   EXPECT_FALSE(tSMS().value("GTARIH").isNull());
 }
 
+// A new row's key is the key column's own stored value, never the row id or another column's
+// number; a row whose key stays unknown cannot be deleted in place of another one.
+TEST_F(Queue, newRowKeepsItsOwnKeyWhateverTheTableShape) {
+  struct {
+    const char* table;
+    const char* typedKey;  // what the operator typed into the key column, if anything
+    QVariant key;          // the key the row holds after saving (null: unknown)
+  } cases[] = {
+      // Row ids 1..3 and keys 3, 7: the new row's row id (3) is an older row's key.
+      {"CREATE TABLE Q (RID INTEGER PRIMARY KEY, NO int, MESAJ text)", nullptr, QVariant()},
+      {"CREATE TABLE Q (RID INTEGER PRIMARY KEY, NO int, MESAJ text)", "9", 9},
+      {"CREATE TABLE Q (NO text PRIMARY KEY, MESAJ text) WITHOUT ROWID", "k9", "k9"},
+      {"CREATE TABLE Q (NO int DEFAULT 42, MESAJ text)", nullptr, 42},
+      {"CREATE TABLE Q (NO INTEGER PRIMARY KEY AUTOINCREMENT, MESAJ text)", nullptr, 8},
+  };
+  Dataset& q = dm->q;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.table);
+    q.close();
+    run("DROP TABLE IF EXISTS Q");
+    run(QString::fromUtf8(c.table));
+    run("INSERT INTO Q (NO, MESAJ) VALUES (3, 'eski'), (7, 'eski')");
+    q.setSql("SELECT * FROM Q");
+    q.setUpdateTable("Q", "NO");
+    q.open();
+    q.append();
+    q.setValue("MESAJ", "yeni");
+    if (c.typedKey)
+      q.setValue("NO", QString::fromUtf8(c.typedKey));
+    q.post();
+    EXPECT_EQ(q.value("NO"), c.key);
+    EXPECT_EQ(q.text("MESAJ"), "yeni");
+    if (c.key.isNull()) {
+      EXPECT_THROW(q.remove(), EDatabaseError);
+      EXPECT_EQ(scalar("SELECT COUNT(*) FROM Q").toInt(), 3);
+    } else {
+      q.remove();
+      EXPECT_EQ(scalar("SELECT group_concat(MESAJ) FROM Q").toString(), "eski,eski");
+    }
+  }
+}
+
 TEST_F(Queue, cancelDropsEditAndInsert) {
   tSMS().open();
   tSMS().first();

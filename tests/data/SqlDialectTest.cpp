@@ -40,6 +40,21 @@ TEST(SqlServerTexts, tableBlockCreatesJobsThenQueue) {
             ") ON [PRIMARY] TEXTIMAGE_ON [PRIMARY]");
 }
 
+TEST(SqlServerTexts, insertHandsBackTheIdentityOnlyForTheIdentityColumn) {
+  EXPECT_EQ(SqlDialect::insertRow(Kind::SqlServer, "SMS", {"TEL", "MESAJ"}, "ID").toStdString(),
+            "SET NOCOUNT ON; INSERT INTO SMS (TEL, MESAJ) VALUES (?, ?); "
+            "SELECT CASE WHEN COLUMNPROPERTY(OBJECT_ID(?), ?, 'IsIdentity') = 1 "
+            "THEN CAST(SCOPE_IDENTITY() AS BIGINT) END");
+  EXPECT_EQ(SqlDialect::insertRow(Kind::SqlServer, "SMS", {}, "ID").toStdString(),
+            "SET NOCOUNT ON; INSERT INTO SMS DEFAULT VALUES; "
+            "SELECT CASE WHEN COLUMNPROPERTY(OBJECT_ID(?), ?, 'IsIdentity') = 1 "
+            "THEN CAST(SCOPE_IDENTITY() AS BIGINT) END");
+  EXPECT_EQ(SqlDialect::insertRow(Kind::SqlServer, "T", {"A"}, "").toStdString(),
+            "SET NOCOUNT ON; INSERT INTO T (A) VALUES (?)");
+  EXPECT_EQ(SqlDialect::insertRow(Kind::SQLite, "SMS", {"TEL"}, "NO").toStdString(),
+            "INSERT INTO SMS (TEL) VALUES (?) RETURNING NO");
+}
+
 TEST(SqlServerTexts, flightReminderViewIsOneGuardedBatchWithNonUnicodeText) {
   EXPECT_EQ(
       SqlDialect::createViewResSms(Kind::SqlServer).toStdString(),
