@@ -205,11 +205,30 @@ QStringList columnStatements(Kind kind) {
         "IF NOT EXISTS(SELECT * FROM SYSOBJECTS WHERE NAME='DF_SMS_GTARIH') ALTER TABLE "
         "[dbo].[SMS] ADD CONSTRAINT [DF_SMS_GTARIH] DEFAULT (GETDATE()) FOR [GTARIH]");
   else
-    out << QStringLiteral(
-        "CREATE TRIGGER IF NOT EXISTS DF_SMS_GTARIH AFTER INSERT ON SMS "
-        "FOR EACH ROW WHEN NEW.GTARIH IS NULL BEGIN "
-        "UPDATE SMS SET GTARIH = datetime('now','localtime') WHERE rowid = NEW.rowid; END");
+    out << sqliteGtarihTrigger();
   return out;
+}
+
+QString sqliteQuoted(const QString& name) {
+  QString n = name;
+  return QLatin1Char('"') + n.replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+}
+
+QString sqliteGtarihTrigger(const QStringList& keyColumns) {
+  QString where;
+  if (keyColumns.isEmpty()) {
+    where = QStringLiteral("rowid = NEW.rowid");
+  } else {
+    QStringList parts;
+    for (const QString& c : keyColumns)
+      parts << sqliteQuoted(c) + QStringLiteral(" = NEW.") + sqliteQuoted(c);
+    where = parts.join(QStringLiteral(" AND "));
+  }
+  return QStringLiteral(
+             "CREATE TRIGGER IF NOT EXISTS DF_SMS_GTARIH AFTER INSERT ON SMS "
+             "FOR EACH ROW WHEN NEW.GTARIH IS NULL BEGIN "
+             "UPDATE SMS SET GTARIH = datetime('now','localtime') WHERE ") +
+         where + QStringLiteral("; END");
 }
 
 }  // namespace SqlDialect

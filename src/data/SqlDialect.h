@@ -21,6 +21,14 @@ QString createViewSmsRapor(Kind kind);
 // DF_SMS_GTARIH trigger; the caller runs each only when addedColumns()/the table says so.
 QStringList columnStatements(Kind kind);
 
+// SQLite's stand-in for the DF_SMS_GTARIH default on a table that exists already (SQLite
+// cannot add a default to a column): an AFTER INSERT trigger that fills GTARIH when the
+// writer left it out. It finds the new row by its row id, or, for a table WITHOUT ROWID, by
+// the primary key columns given in keyColumns.
+QString sqliteGtarihTrigger(const QStringList& keyColumns = {});
+// An SQLite identifier in double quotes, inner quotes doubled.
+QString sqliteQuoted(const QString& name);
+
 // A new row of table with the given columns ("?" placeholders, in order; none: the table's
 // defaults). The statement hands back one value, that of keyField as the database stored it
 // (NULL when it cannot tell): SQLite returns that very column; SQL Server returns the

@@ -5,12 +5,14 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QScopeGuard>
+#include <QRegularExpression>
 #include <QSqlQuery>
 
 #include "data/ConnectionString.h"
 #include "data/EException.h"
 #include "data/SqlError.h"
 #include "platform/AppPaths.h"
+#include "platform/Prompts.h"
 #include "settings/Settings.h"
 
 struct TFDM::Impl {
@@ -153,7 +155,10 @@ namespace {
 
 struct ColumnInfo {
   QString name;
+  QString type;
+  bool notNull = false;
   QVariant defaultValue;
+  int pk = 0;  // position in the primary key, 0 when not part of it
 };
 
 // The columns of an SQLite table (empty when there is no such table).
@@ -163,7 +168,8 @@ QList<ColumnInfo> sqliteColumns(const QSqlDatabase& db, const QString& table) {
   if (!info.exec(QStringLiteral("PRAGMA table_info(") + table + QLatin1Char(')')))
     raiseSqlError(info.lastError());
   while (info.next())
-    out.append({info.value(1).toString(), info.value(4)});
+    out.append({info.value(1).toString(), info.value(2).toString(), info.value(3).toInt() != 0,
+                info.value(4), info.value(5).toInt()});
   return out;
 }
 
@@ -174,13 +180,108 @@ const ColumnInfo* findColumn(const QList<ColumnInfo>& cols, const QString& name)
   return nullptr;
 }
 
-bool sqliteObjectExists(const QSqlDatabase& db, const QString& name) {
+// The CREATE text of an SQLite object; null when there is none.
+QString sqliteObjectSql(const QSqlDatabase& db, const QString& name) {
   QSqlQuery q(db);
-  q.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = ? COLLATE NOCASE"));
+  q.prepare(QStringLiteral("SELECT IFNULL(sql, '') FROM sqlite_master WHERE name = ? COLLATE NOCASE"));
   q.addBindValue(name);
   if (!q.exec())
     raiseSqlError(q.lastError());
-  return q.next();
+  return q.next() ? q.value(0).toString() : QString();
+}
+
+bool sqliteObjectExists(const QSqlDatabase& db, const QString& name) {
+  return !sqliteObjectSql(db, name).isNull();
+}
+
+// An insert that a table with these columns takes from this program alone: NOT NULL columns
+// without a default get a value no other row holds; GTARIH is left out, so its default acts.
+QString probeInsert(const QString& table, const QList<ColumnInfo>& cols, bool withoutRowid) {
+  int keyParts = 0;
+  for (const ColumnInfo& c : cols)
+    keyParts += c.pk > 0;
+  QStringList names, values;
+  for (const ColumnInfo& c : cols) {
+    const bool rowidAlias = !withoutRowid && keyParts == 1 && c.pk == 1 &&
+                            c.type.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
+    const bool needed = (c.notNull || (withoutRowid && c.pk > 0)) && c.defaultValue.isNull();
+    if (!needed || rowidAlias || c.name.compare(QLatin1String("GTARIH"), Qt::CaseInsensitive) == 0)
+      continue;
+    static const QRegularExpression numeric(QStringLiteral("INT|REAL|FLOA|DOUB|NUM|DEC|BIT|BOOL|DATE|TIME"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const QString n = SqlDialect::sqliteQuoted(c.name);
+    names << n;
+    values << (numeric.match(c.type).hasMatch()
+                   ? QStringLiteral("(SELECT IFNULL(MAX(") + n + QStringLiteral("),0)+1 FROM ") + table +
+                         QLatin1Char(')')
+                   : QStringLiteral("'ulakhan-' || hex(randomblob(8))"));
+  }
+  if (names.isEmpty())
+    return QStringLiteral("INSERT INTO ") + table + QStringLiteral(" DEFAULT VALUES");
+  return QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") +
+         names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
+         values.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+// SQLite cannot add a default to a column of an existing table: an AFTER INSERT trigger fills
+// GTARIH instead, in the form that fits the table (row id, or primary key WITHOUT ROWID).
+void sqliteGtarihDefault(TFDM& dm, const QList<ColumnInfo>& cols) {
+  QSqlDatabase db = dm.DB();
+  const QString name = QStringLiteral("DF_SMS_GTARIH");
+  const bool withoutRowid = [&] {
+    QSqlQuery q(db);
+    return !q.prepare(QStringLiteral("SELECT rowid FROM ") + smsTable() + QStringLiteral(" LIMIT 0"));
+  }();
+  QStringList keyColumns;
+  if (withoutRowid) {
+    QList<ColumnInfo> key;
+    for (const ColumnInfo& c : cols)
+      if (c.pk > 0)
+        key << c;
+    std::sort(key.begin(), key.end(), [](const ColumnInfo& a, const ColumnInfo& b) { return a.pk < b.pk; });
+    for (const ColumnInfo& c : key)
+      keyColumns << c.name;
+  }
+  // A trigger of that name stays, unless it is this program's own row-id form on a table
+  // without row ids, where it breaks every insert.
+  const QString existing = sqliteObjectSql(db, name);
+  const bool brokenOwn = withoutRowid && existing.contains(QLatin1String("WHERE rowid = NEW.rowid"));
+  if (!existing.isNull() && !brokenOwn)
+    return;
+
+  // Created and tried in one transaction: an insert (undone) must still work and get its
+  // date; otherwise the table is left as it was.
+  const auto count = [&](const QString& sql) {
+    QSqlQuery q(db);
+    if (!q.exec(sql) || !q.next())
+      raiseSqlError(q.lastError());
+    return q.value(0).toLongLong();
+  };
+  const QString undated = QStringLiteral("SELECT COUNT(*) FROM ") + smsTable() +
+                          QStringLiteral(" WHERE GTARIH IS NULL");
+  dm.exec(QStringLiteral("SAVEPOINT gtarih_default"));
+  try {
+    if (brokenOwn)
+      dm.exec(QStringLiteral("DROP TRIGGER ") + name);
+    dm.exec(SqlDialect::sqliteGtarihTrigger(keyColumns));
+    dm.exec(QStringLiteral("SAVEPOINT gtarih_probe"));
+    const qint64 before = count(undated);
+    dm.exec(probeInsert(smsTable(), cols, withoutRowid));
+    const bool dated = count(undated) == before;
+    dm.exec(QStringLiteral("ROLLBACK TO gtarih_probe"));
+    dm.exec(QStringLiteral("RELEASE gtarih_probe"));
+    if (!dated)
+      throw EDatabaseError(QStringLiteral("yeni satırın GTARIH alanı boş kaldı"));
+    dm.exec(QStringLiteral("RELEASE gtarih_default"));
+  } catch (const std::exception& e) {
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("ROLLBACK TO gtarih_default"));
+    q.exec(QStringLiteral("RELEASE gtarih_default"));
+    prompts::current().showMessage(
+        QStringLiteral("SMS tablosuna GTARIH varsayılanı (DF_SMS_GTARIH) eklenemedi, tablo "
+                       "olduğu gibi bırakıldı: ") +
+        exceptionText(e));
+  }
 }
 
 }  // namespace
@@ -264,9 +365,10 @@ void TFDM::DataModuleCreate() {
   if (!gtarih)
     throw EDatabaseError(QStringLiteral("no such column: GTARIH"));
   // A created table carries the default itself; an existing one gets the trigger.
-  if (gtarih->defaultValue.isNull() && !sqliteObjectExists(DB(), QStringLiteral("DF_SMS_GTARIH")))
-    exec(columns[SqlDialect::addedColumnCount]);
+  if (gtarih->defaultValue.isNull())
+    sqliteGtarihDefault(*this, cols);
 }
+
 
 void TFDM::SBKaydetClick() {
   if (tSMS.state() != Dataset::State::Browse)

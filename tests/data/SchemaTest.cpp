@@ -7,6 +7,7 @@
 
 #include "DbFixture.h"
 #include "data/EException.h"
+#include "data/SqlDialect.h"
 
 namespace {
 
@@ -109,6 +110,57 @@ TEST_F(Schema, hotelQueueTableGetsTheFiveColumnsAndTheDefaultTrigger) {
   restart().DataModuleCreate();
   EXPECT_TRUE(sent.filter("ALTER TABLE").isEmpty());
   EXPECT_TRUE(sent.filter("TRIGGER").isEmpty());
+}
+
+// The GTARIH default of a hotel's own queue table must never break an insert, the hotel
+// system's included, whatever the table's shape.
+TEST_F(Schema, gtarihDefaultFitsEveryTableShapeOrLeavesTheTableAlone) {
+  struct {
+    const char* table;
+    const char* hotelInsert;  // the hotel system's own insert, which must keep working
+    bool defaulted;           // whether GTARIH gets a date
+  } cases[] = {
+      {"CREATE TABLE SMS (ID INTEGER PRIMARY KEY, TEL text, MESAJ text, GTARIH datetime)",
+       "INSERT INTO SMS (TEL, MESAJ) VALUES ('5', 'a')", true},
+      {"CREATE TABLE SMS (ID int PRIMARY KEY, TEL text, MESAJ text, GTARIH datetime) WITHOUT ROWID",
+       "INSERT INTO SMS (ID, TEL, MESAJ) VALUES (1, '5', 'a')", true},
+      {"CREATE TABLE SMS (\"OTEL KODU\" text, NO int, TEL text, MESAJ text, GTARIH datetime, "
+       "PRIMARY KEY (NO, \"OTEL KODU\")) WITHOUT ROWID",
+       "INSERT INTO SMS (\"OTEL KODU\", NO, TEL, MESAJ) VALUES ('A', 1, '5', 'a')", true},
+      {"CREATE TABLE SMS (ID INTEGER PRIMARY KEY, KULLANICI text NOT NULL, NO int NOT NULL UNIQUE, "
+       "TEL text, MESAJ text, GTARIH datetime)",
+       "INSERT INTO SMS (KULLANICI, NO, TEL, MESAJ) VALUES ('x', 1, '5', 'a')", true},
+      // A rule this program cannot satisfy: no trigger, and one message saying so.
+      {"CREATE TABLE SMS (ID INTEGER PRIMARY KEY, TEL text NOT NULL CHECK (length(TEL) = 10), "
+       "MESAJ text, GTARIH datetime)",
+       "INSERT INTO SMS (TEL, MESAJ) VALUES ('5321234567', 'a')", false},
+  };
+  useConnection("Provider=SQLite;Data Source=test.db", "[Guncelleme]\r\nTablolar Yaratıldı=1\r\n");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.table);
+    prompts.messages.clear();
+    run("DROP TABLE IF EXISTS SMS");
+    run(QString::fromUtf8(c.table));
+    restart().DataModuleCreate();
+    EXPECT_EQ(objectExists("DF_SMS_GTARIH"), c.defaulted);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM SMS").toInt(), 0);  // the check left no row behind
+    EXPECT_EQ(prompts.messages.size(), c.defaulted ? 0 : 1);
+    if (!c.defaulted)
+      EXPECT_TRUE(prompts.messages.value(0).contains("DF_SMS_GTARIH"));
+    run(QString::fromUtf8(c.hotelInsert));
+    EXPECT_EQ(scalar("SELECT GTARIH IS NOT NULL FROM SMS").toBool(), c.defaulted);
+  }
+}
+
+// Earlier versions gave a table WITHOUT ROWID a row-id trigger that broke every insert.
+TEST_F(Schema, brokenRowIdTriggerOnATableWithoutRowIdIsReplaced) {
+  useConnection("Provider=SQLite;Data Source=test.db", "[Guncelleme]\r\nTablolar Yaratıldı=1\r\n");
+  run("CREATE TABLE SMS (ID int PRIMARY KEY, TEL text, MESAJ text, GTARIH datetime) WITHOUT ROWID");
+  run(SqlDialect::sqliteGtarihTrigger());
+  module().DataModuleCreate();
+  run("INSERT INTO SMS (ID, TEL, MESAJ) VALUES (1, '5', 'a')");
+  EXPECT_FALSE(scalar("SELECT GTARIH FROM SMS").isNull());
+  EXPECT_TRUE(prompts.messages.isEmpty());
 }
 
 TEST_F(Schema, secondStartSendsNoCreateTableAndKeepsExistingViews) {
