@@ -1,5 +1,7 @@
 #include "data/Utils.h"
 
+#include <algorithm>
+
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -104,11 +106,20 @@ void WriteActionLog(const QString& fileName, const QString& text) {
   }
 }
 
-QString XmlPost(const QString& url, const QString& body, const QString& maskPassword) {
-  QString logText = QStringLiteral("Mesaj[") + url + QStringLiteral("]:") + body;
-  if (!maskPassword.isEmpty())
-    logText.replace(maskPassword, QString(maskPassword.size(), u'*'));
-  WriteActionLog(QStringLiteral("Sms.log"), logText);
+QString maskSecrets(QString text, const QStringList& secrets) {
+  // Longest first, so a secret that holds another is masked whole.
+  QStringList ordered = secrets;
+  std::sort(ordered.begin(), ordered.end(),
+            [](const QString& a, const QString& b) { return a.size() > b.size(); });
+  for (const QString& secret : ordered)
+    if (!secret.isEmpty())
+      text.replace(secret, QLatin1String(kSecretMask));
+  return text;
+}
+
+QString XmlPost(const QString& url, const QString& body, const QStringList& secrets) {
+  WriteActionLog(QStringLiteral("Sms.log"),
+                 maskSecrets(QStringLiteral("Mesaj[") + url + QStringLiteral("]:") + body, secrets));
 
   HttpClient client;
   client.setReadTimeoutMs(kXmlPostReadTimeoutMs);

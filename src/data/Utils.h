@@ -1,6 +1,7 @@
 #pragma once
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 // Small routines that serve the rest of the program.
 
@@ -10,9 +11,14 @@
 void WriteActionLog(const QString& fileName, const QString& text);
 
 // Posts body (UTF-8, "text/xml; charset=UTF-8") to url and returns the reply body. Logs the
-// request to "Sms.log" first, with every occurrence of maskPassword (when not empty) replaced
-// by asterisks. Raises HttpError on transport failure, time-out or an HTTP error status.
-QString XmlPost(const QString& url, const QString& body, const QString& maskPassword);
+// request to "Sms.log" first, with every occurrence of each non-empty secret (the password
+// in each form it takes in the body) replaced by a fixed run of asterisks that does not tell
+// its length. Raises HttpError on transport failure, time-out or a status outside 2xx.
+QString XmlPost(const QString& url, const QString& body, const QStringList& secrets);
+
+// text with every occurrence of each non-empty secret replaced by the mask.
+QString maskSecrets(QString text, const QStringList& secrets);
+inline constexpr char kSecretMask[] = "********";
 
 // Replaces the Turkish letters by ASCII letters, in the fixed order of twelve passes.
 QString ClearTRChars(const QString& text);

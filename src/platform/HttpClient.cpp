@@ -16,6 +16,8 @@ namespace {
 constexpr qint64 kDefaultMaxResponseBytes = 16 * 1024 * 1024;
 constexpr const char* kUserAgent = "Ulakhan/1.0";
 
+thread_local HttpExchange t_lastExchange;
+
 std::mutex g_caMutex;
 QString g_caBundle;  // guarded by g_caMutex
 
@@ -114,7 +116,16 @@ HttpResponse HttpClient::Impl::perform(const QString& url, const QByteArray& pay
     headers = curl_slist_append(headers, l.constData());
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
 
+  t_lastExchange = HttpExchange();
   const CURLcode rc = curl_easy_perform(curl);
+  {
+    long requestSize = 0;
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_REQUEST_SIZE, &requestSize);
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    t_lastExchange.sent = requestSize > 0;
+    t_lastExchange.status = status;
+  }
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
   curl_slist_free_all(headers);
   curl_easy_setopt(curl, CURLOPT_POSTFIELDS, nullptr);
@@ -135,21 +146,27 @@ HttpResponse HttpClient::Impl::perform(const QString& url, const QByteArray& pay
 
   HttpResponse r;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &r.status);
-  if (r.status >= 400) {
-    const QString line = statusLine.isEmpty() ? QStringLiteral("HTTP %1").arg(r.status)
-                                              : QString::fromLatin1(statusLine);
-    HttpError error(HttpError::Kind::Status, line, r.status);
-    error.setBody(std::move(body));
-    body = QByteArray();
-    throw error;
-  }
   char* ct = nullptr;
   if (curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &ct) == CURLE_OK && ct)
     r.contentType = QByteArray(ct);
+  if (r.status < 200 || r.status >= 300) {
+    QString line = statusLine.isEmpty() ? QStringLiteral("HTTP %1").arg(r.status)
+                                        : QString::fromLatin1(statusLine);
+    char* location = nullptr;
+    if (r.status >= 300 && r.status < 400 &&
+        curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location)
+      line += QStringLiteral(" (Location: %1)").arg(QString::fromUtf8(location));
+    HttpError error(HttpError::Kind::Status, line, r.status);
+    error.setBody(std::move(body), r.contentType);
+    body = QByteArray();
+    throw error;
+  }
   r.body = std::move(body);
   body = QByteArray();
   return r;
 }
+
+HttpExchange HttpClient::lastExchange() { return t_lastExchange; }
 
 HttpClient::HttpClient() : d(std::make_unique<Impl>()) {
   ensureGlobalInit();

@@ -16,14 +16,20 @@ class HttpError : public std::runtime_error {
   Kind kind() const { return m_kind; }
   long status() const { return m_status; }  // HTTP status for Kind::Status
   QString text() const { return QString::fromUtf8(what()); }
-  // For Kind::Status: the reply body (within the size limit). A SOAP fault arrives with 500.
+  // For Kind::Status: the reply body (within the size limit) and its content type. A SOAP
+  // fault arrives with 500.
   const QByteArray& body() const { return m_body; }
-  void setBody(QByteArray body) { m_body = std::move(body); }
+  const QByteArray& contentType() const { return m_contentType; }
+  void setBody(QByteArray body, QByteArray contentType = {}) {
+    m_body = std::move(body);
+    m_contentType = std::move(contentType);
+  }
 
  private:
   Kind m_kind;
   long m_status;
   QByteArray m_body;
+  QByteArray m_contentType;
 };
 
 struct HttpResponse {
@@ -34,8 +40,20 @@ struct HttpResponse {
   QString text() const;
 };
 
+// What became of the last request made on this thread: whether it may have reached the
+// server and whether the server answered. A caller that must not repeat a delivery asks it
+// after a failure: a request never sent, or one the server answered with an error status,
+// was surely not taken; one sent and not answered (a time-out, a broken connection, a reply
+// that could not be read) may have been.
+struct HttpExchange {
+  bool sent = false;      // the request went (at least in part) onto the wire
+  long status = 0;        // the HTTP status of the answer; 0 when none arrived
+};
+
 class HttpClient final {
  public:
+  static HttpExchange lastExchange();
+
   using Header = QPair<QByteArray, QByteArray>;
   using Field = QPair<QString, QString>;
 
@@ -51,8 +69,10 @@ class HttpClient final {
   // Replies larger than this fail with Kind::TooLarge instead of growing memory without end.
   void setMaxResponseBytes(qint64 bytes);
 
-  // POST of a raw body. Status >= 400 raises HttpError(Kind::Status) whose text carries the
-  // status line; transport failures raise HttpError with libcurl's description.
+  // POST of a raw body. Any status outside 2xx raises HttpError(Kind::Status) whose text
+  // carries the status line and, for a redirect, where it points: a POST is never followed
+  // to another address, and a redirect is no delivery. Transport failures raise HttpError with
+  // libcurl's description.
   HttpResponse post(const QString& url, const QByteArray& body, const QByteArray& contentType,
                     const QList<Header>& extraHeaders = {});
 

@@ -16,6 +16,20 @@ SendProvider sendProvider(const QString& firma, const QString& yeniVersiyon, boo
   return SendProvider::None;
 }
 
+QString providerName(SendProvider provider) {
+  switch (provider) {
+    case SendProvider::FigenSoft: return QStringLiteral("FigenSoft");
+    case SendProvider::FastApi: return QStringLiteral("FastApi");
+    case SendProvider::Turkcell: return QStringLiteral("Turkcell Fast SMS");
+    case SendProvider::HttpPostForm: return QStringLiteral("HTTP POST (form)");
+    case SendProvider::HttpPostXml: return QStringLiteral("HTTP POST (XML)");
+    case SendProvider::DataPort: return QStringLiteral("DataPort");
+    case SendProvider::TTMesaj: return QStringLiteral("TTMesaj");
+    case SendProvider::None: break;
+  }
+  return QString();
+}
+
 StatusProvider statusProvider(const QString& firma) {
   if (firma == QLatin1String("2"))
     return StatusProvider::Firma2;
@@ -30,14 +44,17 @@ static bool hasMarker(const QString& reply) {
   return reply.startsWith(QLatin1String("0|")) || reply.startsWith(QLatin1String("0;"));
 }
 
+// Servers wrap the reply in blanks and line breaks now and then; they are never part of it.
 QString fastApiSendId(const QString& reply) {
-  return hasMarker(reply) ? reply.mid(2) : QString();
+  const QString r = reply.trimmed();
+  return hasMarker(r) ? r.mid(2) : QString();
 }
 
 QString fastApiStatus(const QString& reply) {
-  if (!hasMarker(reply))
+  const QString r = reply.trimmed();
+  if (!hasMarker(r))
     return reply;
-  QString rest = reply.mid(2);
+  QString rest = r.mid(2);
   for (int i = 0; i < rest.size(); ++i) {
     if (rest.at(i) == QLatin1Char('|') || rest.at(i) == QLatin1Char(';'))
       return rest.left(i);

@@ -11,13 +11,16 @@ namespace sendrules {
 enum class SendProvider { None, FigenSoft, FastApi, Turkcell, HttpPostForm, HttpPostXml, DataPort, TTMesaj };
 // yeniVersiyon is the value of "FastSMS Yeni Versiyon Aktif" (only looked at for "2").
 SendProvider sendProvider(const QString& firma, const QString& yeniVersiyon, bool urlPostAktif);
+// A short name of the gateway, for records and messages.
+QString providerName(SendProvider provider);
 
 // The provider the status check asks: exact comparisons only.
 enum class StatusProvider { None, Firma2, DataPort, TTMesaj };
 StatusProvider statusProvider(const QString& firma);
 
 // FastApi SendSms: the operator id follows a leading "0|" or "0;" marker; any other reply
-// (an error code such as 20|7 or -1|hata) gives no id.
+// (an error code such as 20|7 or -1|hata) gives no id. Blanks and line breaks around the
+// reply do not count.
 QString fastApiSendId(const QString& reply);
 
 // FastApi GetStatus: the field after a leading "0|" or "0;" marker, up to the next "|" or

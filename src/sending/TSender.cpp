@@ -1,5 +1,6 @@
 #include "sending/TSender.h"
 
+#include <QDir>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -8,11 +9,16 @@
 #include "data/Dataset.h"
 #include "data/EException.h"
 #include "data/JobsRun.h"
+#include "data/QueueLock.h"
+#include "data/SqlError.h"
 #include "data/TFDM.h"
 #include "data/Utils.h"
 #include "gateways/httppost/URLPostSMS.h"
+#include "gateways/soap/SoapErrors.h"
+#include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "sending/Operator.h"
+#include "sending/Outbox.h"
 #include "sending/ProviderCalls.h"
 #include "sending/SendRules.h"
 #include "settings/Settings.h"
@@ -31,6 +37,11 @@ const QString kLogInsert = QStringLiteral(
 const QString kSonuc = QStringLiteral("SONUC");
 const QString kOperatorId = QStringLiteral("OPERATORSMSID");
 const QString kResult = QStringLiteral("OPERATORSMSRESULT");
+const QString kOtherSender = QStringLiteral(
+    " : Bu kuyruktan başka bir Ulakhan gönderim yapıyor; bu tarama atlandı.");
+const QString kOutboxFile = QStringLiteral("Ulakhan.Outbox.db");
+
+QString outboxPath() { return QDir(AppPaths::executableDir()).filePath(kOutboxFile); }
 
 }  // namespace
 
@@ -44,8 +55,10 @@ struct TSender::Impl {
   int running = 0;  // passes and status checks under way (nested ones included)
   bool queueReset = false;
   Dataset statusRows{QStringLiteral("qDurum")};
+  QueueLock queueLock;
+  std::unique_ptr<Outbox> outbox;
 
-  Impl(TFDM& dm_, Operator& op_) : dm(dm_), op(op_) {}
+  Impl(TFDM& dm_, Operator& op_) : dm(dm_), op(op_), queueLock(dm_) {}
 
   QString iniFile() const { return dm.SettingsPath.isEmpty() ? settingsFilePath() : dm.SettingsPath; }
   QString setting(const IniKey& k) const { return ReadIniValue(iniFile(), k); }
@@ -69,13 +82,31 @@ struct TSender::Impl {
   QString urlPostSMS(const QList<HttpClient::Field>& Parameters) {
     return httppost::URLPostSMS(ht, setting(ini::PostUrl), Parameters, formPostTimeoutMs);
   }
-  void setAnswer(const SendAnswer& a);
-  void setFlag(const QVariant& key);
+
+  // The journal of this queue (opened on first use, beside the program).
+  Outbox& journal() {
+    if (!outbox)
+      outbox = std::make_unique<Outbox>(outboxPath());
+    dm.DB();  // connects, so the connection string in force names the queue
+    outbox->setQueue(Outbox::queueIdOf(dm.CurrentConnectionString, dm.SMSTable, dm.KeyField));
+    return *outbox;
+  }
+
+  // Before the first provider call of a pass: what the pass will write must take writes.
+  void checkWritable(SendProvider provider);
+  // Finishes the database writes of messages the provider took in an earlier pass.
+  void recoverPending();
+  // One unsent row: journal, provider call, database writes. Raises; the journal then
+  // tells the next pass what is left. False when the journal says it went out already.
+  bool sendRow(SendProvider provider, const QString& key, const QString& phone,
+               const QString& msg, const QString& rowId);
+  void storeAndMark(const SendAnswer& answer, const QString& key);
   // The LOG row of a sent row; the error text when the insert failed, else empty.
-  QString insertLog(const QVariant& key);
-  bool stillUnsent(const QVariant& key);
-  void storeAndMark(const SendAnswer& answer, const QVariant& key);
-  void postOrCancel();
+  QString insertLog(const QString& key);
+  bool stillUnsent(const QString& key);
+  int columnLength(const QString& column) const {
+    return dm.tSMS.active() ? dm.tSMS.fieldLength(column) : -1;
+  }
   void finishBatch(int count);
   // The toggle's caption and the progress bar after the timer was started or stopped.
   void showScanState(TSender& s);
@@ -99,6 +130,41 @@ class Running {
   TSender& m_sender;
   int& m_counter;
 };
+
+// Holds the queue lock for a scope, when it could be had.
+class LockHold {
+ public:
+  explicit LockHold(QueueLock& lock) : m_lock(lock), m_held(lock.tryAcquire()) {}
+  ~LockHold() {
+    if (m_held)
+      m_lock.release();
+  }
+  LockHold(const LockHold&) = delete;
+  LockHold& operator=(const LockHold&) = delete;
+  bool held() const { return m_held; }
+
+ private:
+  QueueLock& m_lock;
+  bool m_held;
+};
+
+// A non-null text, so an empty answer is stored as empty text rather than NULL.
+QString storedText(const QString& text, int length) {
+  const QString cut = sendrules::fitColumn(text, length);
+  return cut.isNull() ? QStringLiteral("") : cut;
+}
+
+// Whether the failed provider call may still have delivered the message: it went out and no
+// answer says it was refused (a time-out, a broken connection, an unreadable reply).
+bool outcomeUnknown(const std::exception& e) {
+  if (dynamic_cast<const ESoapFault*>(&e))
+    return false;
+  const HttpExchange last = HttpClient::lastExchange();
+  if (!last.sent)
+    return false;
+  return last.status == 0 || (last.status >= 200 && last.status < 300);
+}
+
 }  // namespace
 
 void TSender::Impl::showScanState(TSender& s) {
@@ -119,69 +185,117 @@ void TSender::Impl::stopScanning(TSender& s) {
   showScanState(s);
 }
 
-void TSender::Impl::postOrCancel() {
-  try {
-    dm.tSMS.post();
-  } catch (...) {
-    dm.tSMS.cancel();
-    throw;
+void TSender::Impl::checkWritable(SendProvider provider) {
+  // No row changes (1=0), yet the database checks the table, every column named and that it
+  // may write: a missing or misnamed table or column, a view, a read-only or locked database
+  // all fail here, before any message goes out.
+  QStringList answerColumns;
+  switch (provider) {
+    case SendProvider::FastApi:
+    case SendProvider::Turkcell:
+      answerColumns = {kOperatorId, kSonuc};
+      break;
+    case SendProvider::HttpPostForm:
+    case SendProvider::HttpPostXml:
+      answerColumns = {kSonuc};
+      break;
+    case SendProvider::DataPort:
+    case SendProvider::TTMesaj:
+      answerColumns = {kOperatorId};
+      break;
+    default:
+      break;
+  }
+  auto probe = [this](const QString& table, const QStringList& columns) -> QString {
+    QStringList sets;
+    for (const QString& c : columns)
+      sets << c + QLatin1Char('=') + c;
+    return QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + sets.join(QStringLiteral(", ")) +
+           QStringLiteral(" WHERE 1=0 AND ") + dm.KeyField + QStringLiteral(" IS NULL");
+  };
+  QStringList statements;
+  if (dm.UpdateTable.isEmpty()) {
+    QStringList columns = answerColumns;
+    columns << dm.DurumField;
+    if (!dm.TarihField.isEmpty())
+      columns << dm.TarihField;
+    statements << probe(dm.SMSTable, columns);
+  } else {
+    if (!answerColumns.isEmpty())
+      statements << probe(dm.SMSTable, answerColumns);
+    statements << probe(dm.UpdateTable, {dm.DurumField});
+  }
+  for (const QString& sql : statements) {
+    try {
+      dm.exec(sql);
+    } catch (const std::exception& e) {
+      RaiseError(QStringLiteral("Gönderim yapılmadı: gönderilen mesajlar veritabanında "
+                                "işaretlenemeyecek, hiçbir mesaj gönderilmedi. Tabloları, "
+                                "sütun adlarını ve veritabanının yazılabilir olduğunu "
+                                "denetleyiniz. Veritabanının yanıtı: ") +
+                 exceptionText(e));
+    }
   }
 }
 
-void TSender::Impl::setAnswer(const SendAnswer& a) {
-  Dataset& t = dm.tSMS;
-  // A reply longer than the column would make the save fail after the provider accepted the
-  // message, and the row would go out again on every pass.
-  if (a.operatorId)
-    t.setValue(kOperatorId, sendrules::fitColumn(*a.operatorId, t.fieldLength(kOperatorId)));
-  if (a.sonuc)
-    t.setValue(kSonuc, sendrules::fitColumn(*a.sonuc, t.fieldLength(kSonuc)));
-}
-
-bool TSender::Impl::stillUnsent(const QVariant& key) {
+bool TSender::Impl::stillUnsent(const QString& key) {
   QSqlQuery q(dm.DB());
   if (!q.prepare(QStringLiteral("SELECT ") + dm.DurumField + QStringLiteral(" FROM ") + dm.SMSTable +
                  QStringLiteral(" WHERE ") + dm.KeyField + QStringLiteral("=?")))
-    throw EDatabaseError(q.lastError().text());
+    raiseSqlError(q.lastError());
   q.addBindValue(key);
   if (!q.exec())
-    throw EDatabaseError(q.lastError().text());
+    raiseSqlError(q.lastError());
   return q.next() && q.value(0).toInt() == 0;
 }
 
-void TSender::Impl::setFlag(const QVariant& key) {
-  dm.exec(QStringLiteral("UPDATE ") + dm.UpdateTable + QStringLiteral(" SET ") + dm.DurumField +
-              QStringLiteral("=1 WHERE ") + dm.KeyField + QStringLiteral("=?"),
-          {key});
-}
-
-QString TSender::Impl::insertLog(const QVariant& key) {
+QString TSender::Impl::insertLog(const QString& key) {
   try {
     const QDateTime now = Clock::now();
     // 'mm.dd.yyyy': the quotes belong to a literal, the bound value is the text inside.
     const QString tarih = SQLDateText(now).chopped(1).mid(1);
     dm.exec(kLogInsert, {tarih, longTimeText(now), QStringLiteral("RES"), QStringLiteral("SMS"),
-                         QStringLiteral("SMSGONDER"), key.toString(), QStringLiteral("GONDERILDI")});
+                         QStringLiteral("SMSGONDER"), key, QStringLiteral("GONDERILDI")});
   } catch (const std::exception& e) {
     return exceptionText(e);
   }
   return QString();
 }
 
-void TSender::Impl::storeAndMark(const SendAnswer& answer, const QVariant& key) {
-  Dataset& t = dm.tSMS;
+void TSender::Impl::storeAndMark(const SendAnswer& answer, const QString& key) {
+  // Written by the row's key, never through the list's current row: the operator may have
+  // moved, edited or reopened the list while the provider answered.
+  QStringList sets;
+  QVariantList binds;
+  if (answer.operatorId) {
+    sets << kOperatorId + QStringLiteral("=?");
+    binds << storedText(*answer.operatorId, columnLength(kOperatorId));
+  }
+  if (answer.sonuc) {
+    sets << kSonuc + QStringLiteral("=?");
+    binds << storedText(*answer.sonuc, columnLength(kSonuc));
+  }
+  auto updateQueue = [&] {
+    dm.exec(QStringLiteral("UPDATE ") + dm.SMSTable + QStringLiteral(" SET ") +
+                sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + dm.KeyField +
+                QStringLiteral("=?"),
+            binds + QVariantList{key});
+  };
   if (dm.UpdateTable.isEmpty()) {
     // Answer, flag and sent date in one write of the row; no LOG row in this way.
-    t.edit();
-    setAnswer(answer);
-    t.setValue(dm.DurumField, 1);
-    if (!dm.TarihField.isEmpty())
-      t.setValue(dm.TarihField, Clock::now());  // a date-time value, not locale text
-    postOrCancel();
+    sets << dm.DurumField + QStringLiteral("=1");
+    if (!dm.TarihField.isEmpty()) {
+      sets << dm.TarihField + QStringLiteral("=?");
+      binds << Clock::now();  // a date-time value, not locale text
+    }
+    updateQueue();
     return;
   }
-  if (!answer.operatorId && !answer.sonuc) {
-    setFlag(key);
+  const QString flag = QStringLiteral("UPDATE ") + dm.UpdateTable + QStringLiteral(" SET ") +
+                       dm.DurumField + QStringLiteral("=1 WHERE ") + dm.KeyField +
+                       QStringLiteral("=?");
+  if (sets.isEmpty()) {
+    dm.exec(flag, {key});
     return;
   }
   // The answer and the flag commit together: a row is never left with a stored answer and
@@ -189,17 +303,78 @@ void TSender::Impl::storeAndMark(const SendAnswer& answer, const QVariant& key) 
   QSqlDatabase db = dm.DB();
   const bool tx = db.transaction();
   try {
-    t.edit();
-    setAnswer(answer);
-    postOrCancel();
-    setFlag(key);
+    updateQueue();
+    dm.exec(flag, {key});
     if (tx && !db.commit())
-      throw EDatabaseError(db.lastError().text());
+      raiseSqlError(db.lastError());
   } catch (...) {
     if (tx)
       db.rollback();
     throw;
   }
+}
+
+void TSender::Impl::recoverPending() {
+  Outbox& box = journal();
+  for (const Outbox::Entry& e : box.pending()) {
+    if (e.state == Outbox::State::Accepted) {
+      // The provider took it; the row may or may not carry the answer and the flag yet.
+      QSqlQuery q(dm.DB());
+      if (!q.prepare(QStringLiteral("SELECT ") + dm.DurumField + QStringLiteral(", ") +
+                     dm.TelField + QStringLiteral(", ") + dm.MesajField + QStringLiteral(" FROM ") +
+                     dm.SMSTable + QStringLiteral(" WHERE ") + dm.KeyField + QStringLiteral("=?")))
+        raiseSqlError(q.lastError());
+      q.addBindValue(e.key);
+      if (!q.exec())
+        raiseSqlError(q.lastError());
+      if (q.next()) {
+        const bool same = q.value(1).toString() == e.phone &&
+                          Outbox::hashOf(q.value(2).toString()) == e.textHash;
+        if (!same) {
+          // The key now names another message: the one sent is gone, the new one is not
+          // marked on its behalf.
+          box.clear(e.key);
+          continue;
+        }
+        if (q.value(0).toInt() == 0)
+          storeAndMark({e.operatorId, e.sonuc}, e.key);
+      }
+      box.marked(e.key);
+    }
+    const QString logError = dm.UpdateTable.isEmpty() ? QString() : insertLog(e.key);
+    box.clear(e.key);
+    if (!logError.isEmpty())
+      op.showMessage(logError);
+  }
+}
+
+bool TSender::Impl::sendRow(SendProvider provider, const QString& key, const QString& phone,
+                            const QString& msg, const QString& rowId) {
+  Outbox& box = journal();
+  const QString hash = Outbox::hashOf(msg);
+  if (const std::optional<Outbox::Entry> earlier = box.find(key)) {
+    const bool same = earlier->phone == phone && earlier->textHash == hash;
+    // Accepted before and not yet marked: never sent again (its writes are recovered at the
+    // start of a pass; a row met here again is left for that).
+    if (same && earlier->state != Outbox::State::Calling)
+      return false;
+  }
+  box.begin(key, phone, hash, sendrules::providerName(provider), Clock::now());
+  SendAnswer answer;
+  try {
+    answer = providercalls::sendMessage(dm, provider, ht, formPostTimeoutMs,
+                                        {phone, msg, currentJobId(), rowId});
+  } catch (const std::exception& e) {
+    // Refused, or never sent: nothing went out, the row is an ordinary unsent row again. An
+    // unknown outcome keeps its entry, so the next call of it counts as a resend.
+    if (!outcomeUnknown(e))
+      box.clear(key);
+    throw;
+  }
+  box.accepted(key, answer.operatorId, answer.sonuc);
+  storeAndMark(answer, key);
+  box.marked(key);
+  return true;
 }
 
 void TSender::Impl::finishBatch(int count) {
@@ -229,6 +404,16 @@ QString TSender::URLPostSMS(const QList<HttpClient::Field>& Parameters) {
 }
 
 void TSender::TimerSMSTimer() {
+  // A tick that arrives while a pass or a check is still under way (a provider call, a
+  // message box) waits for the next one.
+  if (d->running > 0)
+    return;
+  // One lock over the pass and the status check: another copy does neither meanwhile.
+  const LockHold lock(d->queueLock);
+  if (!lock.held()) {
+    d->op.setStatusText(dateTimeText(Clock::now()) + kOtherSender);
+    return;
+  }
   LBAktarClick();
   SMSDurumKontrol();
 }
@@ -245,19 +430,27 @@ void TSender::LBAktarClick() {
   Operator& op = d->op;
 
   // A provider value that names no gateway stops scanning before anything is sent or marked.
+  SendProvider provider = SendProvider::None;
   try {
-    providercalls::configuredProvider(dm);
+    provider = providercalls::configuredProvider(dm);
   } catch (...) {
     d->stopScanning(*this);
     throw;
   }
+  const LockHold lock(d->queueLock);
+  if (!lock.held()) {
+    op.setStatusText(dateTimeText(Clock::now()) + kOtherSender);
+    return;
+  }
   SQLCheck();
   dm.tSMS.close();
   dm.tSMS.open();
+  d->recoverPending();
   if (dm.tSMS.isEmpty()) {
     op.setStatusText(dateTimeText(Clock::now()) + kNoRows);
     return;
   }
+  d->checkWritable(provider);
 
   TimerSMS.stop();
   int count = 0;
@@ -283,23 +476,25 @@ void TSender::LBAktarClick() {
       }
       const QString phone = t.text(dm.TelField);
       const QString msg = t.text(dm.MesajField);
-      const QVariant key = t.value(dm.KeyField);
+      const QString key = t.value(dm.KeyField).toString();
       // The queue was read at the start of the pass: a row another program deleted or sent
       // since then is passed over instead of being sent (again).
       if (!d->stillUnsent(key)) {
         t.next();
         continue;
       }
-      const SendProvider provider = providercalls::configuredProvider(dm);
-      const SendAnswer answer = providercalls::sendMessage(
-          dm, provider, d->ht, d->formPostTimeoutMs,
-          {phone, msg, d->currentJobId(),
-           provider == SendProvider::TTMesaj ? t.text(QStringLiteral("ID")) : QString()});
-      d->storeAndMark(answer, key);
+      provider = providercalls::configuredProvider(dm);
+      const QString rowId =
+          provider == SendProvider::TTMesaj ? t.text(QStringLiteral("ID")) : QString();
+      if (!d->sendRow(provider, key, phone, msg, rowId)) {
+        t.next();
+        continue;
+      }
       ++count;  // marked sent: counted, whatever follows
       // The LOG row has its own error box, after the row's own writes are committed, and
       // outside any transaction: a failing LOG insert can never undo the flag.
       const QString logError = dm.UpdateTable.isEmpty() ? QString() : d->insertLog(key);
+      d->journal().clear(key);
       if (!logError.isEmpty())
         op.showMessage(logError);
       op.repaint();

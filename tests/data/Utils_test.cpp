@@ -222,7 +222,7 @@ TEST_F(SendLogTest, xmlPost_sendsUtf8XmlAndLogsWithPasswordMasked) {
   server.setReply({200, "text/xml; charset=UTF-8", "<sonuc>$12345#1.0</sonuc>"});
   const QString body = "<smspack ka=\"otel\" pwd=\"Gizli123\"><metin>Çağrı Gizli123</metin></smspack>";
 
-  const QString reply = XmlPost(server.url("/smsgw-ws/sndblkex"), body, "Gizli123");
+  const QString reply = XmlPost(server.url("/smsgw-ws/sndblkex"), body, {"Gizli123"});
 
   EXPECT_EQ(reply, "<sonuc>$12345#1.0</sonuc>");
   const RecordedRequest req = server.lastRequest();
@@ -237,9 +237,26 @@ TEST_F(SendLogTest, xmlPost_sendsUtf8XmlAndLogsWithPasswordMasked) {
   EXPECT_FALSE(readTextFile(logPath()).contains("Gizli123"));
 }
 
+// The mask tells nothing of the secret, not even its length, and hides each form the secret
+// takes in the body (a password escaped in an attribute, as it is in a CDATA section).
+TEST(MaskSecrets, hidesEveryFormWithAFixedMask) {
+  const struct {
+    QString text;
+    QStringList secrets;
+    QString masked;
+  } cases[] = {
+      {"pwd=\"a&amp;b\" <![CDATA[a&b]]>", {"a&b", "a&amp;b"}, "pwd=\"********\" <![CDATA[********]]>"},
+      {"x=p y=pp", {"p"}, "x=******** y=****************"},
+      {"kisa=1 uzunparola=1", {"uzunparola"}, "kisa=1 ********=1"},
+      {"nothing", {"", QString()}, "nothing"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(maskSecrets(c.text, c.secrets), c.masked) << c.text.toStdString();
+}
+
 TEST_F(SendLogTest, xmlPost_emptyPasswordMasksNothing) {
   LocalServer server;
-  XmlPost(server.url(), "<a pwd=\"\">x</a>", "");
+  XmlPost(server.url(), "<a pwd=\"\">x</a>", {""});
   ASSERT_EQ(keys().size(), 1);
   EXPECT_EQ(value(keys()[0]), "Mesaj[" + server.url() + "]:<a pwd=\"\">x</a>");
 }
@@ -265,7 +282,7 @@ TEST_F(SendLogTest, xmlPost_failuresRaiseAfterTheEntryIsLogged) {
   int expectedEntries = 0;
   for (const auto& c : cases) {
     try {
-      XmlPost(c.url, "<x/>", "pw");
+      XmlPost(c.url, "<x/>", {"pw"});
       ADD_FAILURE() << "no error for " << c.url.toStdString();
     } catch (const HttpError& e) {
       EXPECT_EQ(e.kind(), c.kind) << c.url.toStdString() << ": " << e.what();

@@ -41,6 +41,16 @@ TEST(HttpPostTemplate, fillsPlaceholdersInOrderAndEscapesValues) {
        "Şule s"},
       {"template without [MSG]", "<a>[TEL]</a>", "u", "p", "o", "5", "m", false, "<a>5</a>"},
       {"every occurrence", "[TEL],[TEL]", "u", "p", "o", "5", "m", false, "5,5"},
+      {"inside CDATA the value goes as it is", "<m><![CDATA[[MSG]]]></m>", "u", "p", "o", "5",
+       "1 & 2 <b>", false, "<m><![CDATA[1 & 2 <b>]]></m>"},
+      {"a CDATA end in the value is split", "<m><![CDATA[[MSG]]]></m>", "u", "p", "o", "5",
+       "a]]>b", false, "<m><![CDATA[a]]]]><![CDATA[>b]]></m>"},
+      {"after a CDATA section escaping resumes", "<![CDATA[[TEL]]]><m>[MSG]</m>", "u", "p", "o",
+       "<5>", "&", false, "<![CDATA[<5>]]><m>&amp;</m>"},
+      {"characters XML cannot carry are dropped", "<m a=\"[ORG]\">[MSG]</m>", "u", "p",
+       QString("o") + QChar(0) + "k", "5", QString("a") + QChar(1) + QChar(0xFFFE) + "b\tc" + QChar(0xD800),
+       false, "<m a=\"ok\">ab\tc</m>"},
+      {"a surrogate pair stays whole", "[MSG]", "u", "p", "o", "5", "😀", false, "😀"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(fillTemplate(c.tmpl, c.user, c.pwd, c.org, c.tel, c.msg, c.clearTr), c.want) << c.name;
@@ -150,4 +160,34 @@ TEST(HttpPostXml, postsFilledTemplateAndLogsWithoutPassword) {
   const QString log = readTextFile(QDir(dir.path()).filePath("Actions/Sms.log"));
   EXPECT_TRUE(log.contains("Mesaj[" + url + "]:")) << log.toStdString();
   EXPECT_FALSE(log.contains("gizli")) << log.toStdString();
+}
+
+// A provider that moved (http to https, a new path) answers with a redirect: that is no
+// delivery, and the error names the status and the new address, so the operator can fix
+// "SMS Post URL". The POST is not followed.
+TEST(HttpPost, redirectIsAFailureThatNamesTheNewAddress) {
+  ScopedExeDir dir;
+  LocalServer moved;
+  ScriptedReply redirect{301, "text/html", "<html>Moved</html>"};
+  redirect.headers = {{"Location", "https://yeni.example.invalid/smsgw-ws/sndblkex"}};
+  moved.setReply(redirect);
+  const QString url = moved.url("/smsgw-ws/sndblkex");
+  HttpClient ht;
+  for (int form = 0; form < 2; ++form) {
+    SCOPED_TRACE(form);
+    QString text;
+    try {
+      if (form)
+        URLPostSMS(ht, url, formFields("u", "p", "m", "5", "o"));
+      else
+        XmlTemplatePost(url, kDefaultTemplate, "u", "p", "o", "5", "m", false);
+      ADD_FAILURE() << "a redirect was taken as success";
+    } catch (const std::exception& e) {
+      text = QString::fromUtf8(e.what());
+    }
+    EXPECT_TRUE(text.contains("301")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Location: https://yeni.example.invalid/smsgw-ws/sndblkex"))
+        << text.toStdString();
+  }
+  EXPECT_EQ(moved.requestCount(), 2u);
 }

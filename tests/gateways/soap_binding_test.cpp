@@ -297,6 +297,38 @@ TEST_F(SoapTest, servisAdresleriOverridesEndpointAndNamespace) {
 // ------------------------------------------------------------------------------------------
 // Failures
 
+namespace {
+ScriptedReply redirectTo(const std::string& location) {
+  ScriptedReply r(301, "text/html", "<html><body>Moved</body></html>");
+  r.headers = {{"Location", location}};
+  return r;
+}
+}  // namespace
+
+// A reply in a Turkish code page: by its declaration, or by the HTTP charset when the XML
+// declares none (the reader would otherwise take it for UTF-8).
+TEST_F(SoapTest, replyTextFollowsDeclarationThenContentTypeCharset) {
+  const std::string inner = std::string("<GetStatusResult>") + "\xDD\xFE" + "lem tamam</GetStatusResult>";
+  const std::string undeclared =
+                                 "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body>"
+                                 "<GetStatusResponse xmlns=\"http://tempuri.org/\">" + inner +
+                                 "</GetStatusResponse></s:Body></s:Envelope>";
+  const struct {
+    const char* name;
+    std::string contentType, body;
+  } cases[] = {
+      {"charset only in the header", "text/xml; charset=windows-1254", undeclared},
+      {"declaration without encoding", "text/xml; charset=\"ISO-8859-9\"",
+       "<?xml version=\"1.0\"?>" + undeclared},
+      {"declaration names it", "text/xml", "<?xml version=\"1.0\" encoding=\"windows-1254\"?>" + undeclared},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    reply("GetStatus", ScriptedReply(200, c.contentType, c.body));
+    EXPECT_EQ(GetFastApiSoap()->GetStatus("u", "p", "1", 1, ""), QString::fromUtf8("İşlem tamam"));
+  }
+}
+
 TEST_F(SoapTest, badRepliesBecomeClearErrorsWithoutRetry) {
   const QString ok = "<GetStatusResult>x</GetStatusResult>";
   const std::string big = "<?xml version=\"1.0\"?><!--" + std::string(20 * 1024 * 1024, 'a') +
@@ -353,6 +385,8 @@ TEST_F(SoapTest, badRepliesBecomeClearErrorsWithoutRetry) {
        Case::Reply,
        "document type"},
       {"20 MB reply", {200, "text/xml", big}, Case::Transport, "URL:"},
+      {"redirect", redirectTo("https://yeni.invalid/FastApi.asmx"), Case::Reply,
+       "301 Moved Permanently (Location: https://yeni.invalid/FastApi.asmx)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -464,4 +464,16 @@ TEST_F(SoapTest, figenSoftInsertCarriesDatesListAndMessage) {
   GetsmsserviceSoap()->SmsInsert_1_N("u", "p", send, send, {"5"}, "m");
   reply("SmsInsert_1_N", ScriptedReply(500, "text/xml", fault11("Yetkisiz")));
   EXPECT_THROW(GetsmsserviceSoap()->SmsInsert_1_N("u", "p", send, send, {"5"}, "m"), ESoapFault);
+  reply("SmsInsert_1_N", ScriptedReply(200, "text/xml", fault11("Bakiye yok")));
+  EXPECT_THROW(GetsmsserviceSoap()->SmsInsert_1_N("u", "p", send, send, {"5"}, "m"), ESoapFault);
+  // Its result is never read: a 2xx reply of any other shape means the service took it.
+  for (const char* body : {"<html><body>OK</body></html>", "", "plain text",
+                           "<s:Envelope xmlns:s=\"urn:other\"/>"}) {
+    SCOPED_TRACE(body);
+    reply("SmsInsert_1_N", ScriptedReply(200, "text/html", body));
+    EXPECT_NO_THROW(GetsmsserviceSoap()->SmsInsert_1_N("u", "p", send, send, {"5"}, "m"));
+  }
+  // A status outside 2xx is no delivery, whatever the body.
+  reply("SmsInsert_1_N", ScriptedReply(302, "text/html", "<html>moved</html>"));
+  EXPECT_THROW(GetsmsserviceSoap()->SmsInsert_1_N("u", "p", send, send, {"5"}, "m"), ESoapReply);
 }

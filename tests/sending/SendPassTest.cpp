@@ -497,6 +497,8 @@ TEST_F(SendTest, flagAndLogStatements_haveTheHotelsTextWithBoundValues) {
   sender->LBAktarClick();
 
   EXPECT_EQ(sent, (QStringList{
+                      // the check that the pass can mark what it sends, before any call
+                      "UPDATE SMSGUNCEL SET DURUM=DURUM WHERE 1=0 AND ID IS NULL",
                       "UPDATE SMSGUNCEL SET DURUM=1 WHERE ID=?",
                       "INSERT INTO LOG (TARIH,SAAT,[TABLE],[USER],ISLEM,KAYITNO,DEGISIKLIK) VALUES  (?,?,?,?,?,?,?)"}));
   EXPECT_EQ(row(a)["DURUM"].toInt(), 1);
@@ -719,7 +721,9 @@ TEST_F(SendTest, failingFlagUpdate_leavesNoAnswerWithoutFlag) {
   start(s);
   server.setReply({200, "text/plain", "OK 5"});
   const int a = addRow("5321", "bir");
-  dm->UpdateTable = "YOKTABLO";
+  // The flag write fails only for real rows, after the provider took the message.
+  sql("CREATE TRIGGER flag_fails BEFORE UPDATE OF DURUM ON SMS WHEN NEW.DURUM=1 "
+      "BEGIN SELECT RAISE(ABORT, 'kilitli'); END");
 
   sender->LBAktarClick();
 

@@ -22,13 +22,17 @@ QList<HttpClient::Field> formFields(const QString& user, const QString& pass,
 QString URLPostSMS(HttpClient& ht, const QString& url,
                    const QList<HttpClient::Field>& Parameters, int readTimeoutMs = 5000);
 
-// Text made safe for XML element content and attribute values (& < > " ').
+// Text made safe for XML element content and attribute values (& < > " '). Characters XML
+// cannot carry at all (NUL and the other control characters but tab and line breaks, lone
+// surrogates, U+FFFE, U+FFFF) are dropped.
 QString xmlEscape(const QString& text);
 
 // The template with [UNAME], [PWD], [ORG], [TEL] replaced in that order, then [MSG] (after
-// ClearTRChars when clearTr). Every inserted value is XML-escaped, so no value can add
-// elements or break the document; a value holding a later placeholder is still replaced by
-// that later step, and the message is never searched for placeholders.
+// ClearTRChars when clearTr). Every inserted value is made safe where it lands: XML-escaped
+// in element content and attributes, inside a CDATA section as it is but with any "]]>"
+// split across two sections; so no value can add elements or break the document. A value
+// holding a later placeholder is still replaced by that later step, and the message is never
+// searched for placeholders.
 QString fillTemplate(const QString& tmpl, const QString& user, const QString& pwd,
                      const QString& org, const QString& tel, const QString& msg, bool clearTr);
 

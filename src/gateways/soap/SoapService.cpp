@@ -1,5 +1,6 @@
 #include "gateways/soap/SoapService.h"
 
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <map>
 
@@ -12,6 +13,7 @@
 #include "gateways/ttmesaj/ttmesaj.h"
 #include "gateways/turkcell/TurkcellFastSms101125C.h"
 #include "platform/HttpClient.h"
+#include "platform/TextCodec.h"
 #include "settings/Settings.h"
 
 // ---------------------------------------------------------------------------------------------
@@ -197,10 +199,35 @@ QByteArray buildEnvelope(const SoapServiceInfo& svc, const OperationInfo& op,
   return out.toUtf8();
 }
 
+std::optional<QString> replyText(const QByteArray& body, const QByteArray& contentType) {
+  if (body.startsWith("\xEF\xBB\xBF")) return QString::fromUtf8(body.mid(3));
+  if (body.startsWith("\xFF\xFE")) return textcodec::decode("utf-16le", body.mid(2));
+  if (body.startsWith("\xFE\xFF")) return textcodec::decode("utf-16be", body.mid(2));
+  QByteArray charset;
+  const QByteArray head = body.left(256).trimmed();
+  if (head.startsWith("<?xml")) {
+    const qsizetype end = head.indexOf("?>");
+    const QByteArray decl = head.left(end < 0 ? head.size() : end);
+    static const QRegularExpression encoding(QStringLiteral("encoding\\s*=\\s*[\"']([^\"']*)[\"']"));
+    const auto m = encoding.match(QString::fromLatin1(decl));
+    if (m.hasMatch()) charset = m.captured(1).toLatin1();
+  }
+  if (charset.isEmpty()) charset = textcodec::charsetOf(contentType);
+  if (charset.isEmpty()) charset = "utf-8";
+  return textcodec::decode(charset, body);
+}
+
 bool readReply(const QByteArray& body, const SoapServiceInfo& svc, const OperationInfo& op,
-               const ResultReader& result) {
+               const ResultReader& result, const QByteArray& contentType) {
   if (body.trimmed().isEmpty()) unreadable(QStringLiteral("the reply is empty"));
-  QXmlStreamReader r(body);
+  // Decoded here, so a reply in a Turkish code page reads right even where the XML reader
+  // knows no such code page; given text, the reader ignores the declaration's encoding.
+  const std::optional<QString> text = replyText(body, contentType);
+  QXmlStreamReader r;
+  if (text)
+    r.addData(*text);
+  else
+    r.addData(body);
   // Prolog: a DTD could declare entities; no SOAP message carries one.
   while (!r.atEnd() && r.readNext() != QXmlStreamReader::StartElement) {
     if (r.tokenType() == QXmlStreamReader::DTD)
@@ -323,18 +350,17 @@ bool SoapProxy::call(const QString& opName, const std::vector<soap::Arg>& args,
   http.setReadTimeoutMs(m_receiveTimeoutMs > 0 ? m_receiveTimeoutMs
                                                : soap::kDefaultReceiveTimeoutMs);
   http.setMaxResponseBytes(soap::kMaxReplyBytes);
-  QByteArray body;
+  HttpResponse reply;
   try {
-    body = http.post(m_endpoint, envelope, contentType, headers).body;
+    reply = http.post(m_endpoint, envelope, contentType, headers);
   } catch (const HttpError& e) {
     if (e.kind() != HttpError::Kind::Status)
       throw ESoapTransport(QStringLiteral("%1 - URL:%2 - SOAPAction:%3")
                                .arg(e.text(), m_endpoint, action));
-    body = e.body();
     // A fault travels with an error status; anything else there is no SOAP reply.
-    if (!body.isEmpty()) {
+    if (!e.body().isEmpty()) {
       try {
-        soap::readReply(body, svc, op, {});
+        soap::readReply(e.body(), svc, op, {}, e.contentType());
       } catch (const ESoapReply&) {
       }
     }
@@ -342,7 +368,17 @@ bool SoapProxy::call(const QString& opName, const std::vector<soap::Arg>& args,
                                     "message - URL:%2 - SOAPAction:%3")
                          .arg(e.text(), m_endpoint, action));
   }
-  return soap::readReply(body, svc, op, result);
+  // An operation whose result nobody reads (no result element is registered, and the reply
+  // is not the result itself): any answer that is not a fault means the service took the
+  // call, whatever shape the rest has.
+  if (op.resultElement.isEmpty() && !svc.literalParameters) {
+    try {
+      return soap::readReply(reply.body, svc, op, result, reply.contentType);
+    } catch (const ESoapReply&) {
+      return true;
+    }
+  }
+  return soap::readReply(reply.body, svc, op, result, reply.contentType);
 }
 
 QString SoapProxy::callText(const QString& opName, const std::vector<soap::Arg>& args) {

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <variant>
 #include <vector>
 
@@ -93,8 +94,15 @@ using ResultReader = std::function<void(QXmlStreamReader&)>;
 // (not XML, a DTD, another envelope or namespace, a wrong response element). Returns whether
 // the result element was found (always true when op has no result element registered and the
 // reply is not a fault).
+// contentType is the reply's Content-Type: its charset decodes a reply whose XML does not
+// declare its own encoding.
 bool readReply(const QByteArray& body, const SoapServiceInfo& svc, const OperationInfo& op,
-               const ResultReader& result);
+               const ResultReader& result, const QByteArray& contentType = {});
+
+// The reply as text: by its byte-order mark, else the encoding its XML declaration names,
+// else the charset of contentType, else UTF-8. Empty when the encoding named is unknown
+// here (the XML reader then tries it itself).
+std::optional<QString> replyText(const QByteArray& body, const QByteArray& contentType);
 
 }  // namespace soap
 

@@ -1,0 +1,230 @@
+#include "sending/Outbox.h"
+
+#include <QAtomicInt>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include "data/EException.h"
+
+namespace {
+
+QAtomicInt g_outboxCounter;
+
+// Resend records older than this are dropped when the journal opens: they only explain
+// duplicates the operator may still ask about.
+constexpr int kResendKeepDays = 90;
+
+const char* stateName(Outbox::State s) {
+  switch (s) {
+    case Outbox::State::Calling: return "calling";
+    case Outbox::State::Accepted: return "accepted";
+    case Outbox::State::Marked: return "marked";
+  }
+  return "calling";
+}
+
+Outbox::State stateOf(const QString& name) {
+  if (name == QLatin1String("accepted")) return Outbox::State::Accepted;
+  if (name == QLatin1String("marked")) return Outbox::State::Marked;
+  return Outbox::State::Calling;
+}
+
+QVariant optionalText(const std::optional<QString>& v) {
+  if (!v) return QVariant(QMetaType::fromType<QString>());  // NULL: the provider gave none
+  return v->isNull() ? QStringLiteral("") : *v;
+}
+
+std::optional<QString> readOptional(const QVariant& v) {
+  if (v.isNull()) return std::nullopt;
+  return v.toString();
+}
+
+}  // namespace
+
+struct Outbox::Impl {
+  QString path;
+  QString connName;
+  QString queue;
+  bool opened = false;
+
+  [[noreturn]] void fail(const QString& what, const QString& cause) const {
+    throw EException(QStringLiteral("Gönderim kaydı (%1) %2: %3")
+                         .arg(QDir::toNativeSeparators(path), what, cause));
+  }
+
+  QSqlDatabase db() {
+    if (opened) return QSqlDatabase::database(connName, false);
+    const QFileInfo file(path);
+    if (!QDir().mkpath(file.absolutePath()))
+      fail(QStringLiteral("açılamadı"), QStringLiteral("klasör oluşturulamadı"));
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connName);
+    db.setDatabaseName(path);
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    if (!db.open()) {
+      const QString cause = db.lastError().text();
+      db = QSqlDatabase();
+      QSqlDatabase::removeDatabase(connName);
+      fail(QStringLiteral("açılamadı"), cause);
+    }
+    opened = true;
+    // Every write reaches the disk before the provider call it records goes out.
+    run(QStringLiteral("PRAGMA journal_mode=WAL"));
+    run(QStringLiteral("PRAGMA synchronous=FULL"));
+    run(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS outbox (queue TEXT NOT NULL, rowkey TEXT NOT NULL, "
+        "phone TEXT NOT NULL, texthash TEXT NOT NULL, provider TEXT NOT NULL, "
+        "started TEXT NOT NULL, state TEXT NOT NULL, resends INTEGER NOT NULL DEFAULT 0, "
+        "operatorid TEXT, sonuc TEXT, PRIMARY KEY (queue, rowkey))"));
+    run(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS resends (queue TEXT NOT NULL, rowkey TEXT NOT NULL, "
+        "phone TEXT NOT NULL, texthash TEXT NOT NULL, provider TEXT NOT NULL, "
+        "at TEXT NOT NULL, resends INTEGER NOT NULL)"));
+    run(QStringLiteral("DELETE FROM resends WHERE at < ?"),
+        {QDateTime::currentDateTime().addDays(-kResendKeepDays).toString(Qt::ISODateWithMs)});
+    return QSqlDatabase::database(connName, false);
+  }
+
+  QSqlQuery run(const QString& sql, const QVariantList& binds = {}) {
+    QSqlQuery q(db());
+    if (!q.prepare(sql)) fail(QStringLiteral("okunamadı"), q.lastError().text());
+    for (const QVariant& v : binds) q.addBindValue(v);
+    if (!q.exec()) fail(QStringLiteral("yazılamadı"), q.lastError().text());
+    return q;
+  }
+
+  Entry entryOf(const QSqlQuery& q) const {
+    Entry e;
+    e.key = q.value(0).toString();
+    e.phone = q.value(1).toString();
+    e.textHash = q.value(2).toString();
+    e.provider = q.value(3).toString();
+    e.started = QDateTime::fromString(q.value(4).toString(), Qt::ISODateWithMs);
+    e.state = stateOf(q.value(5).toString());
+    e.resends = q.value(6).toInt();
+    e.operatorId = readOptional(q.value(7));
+    e.sonuc = readOptional(q.value(8));
+    return e;
+  }
+
+  static QString columns() {
+    return QStringLiteral(
+        "rowkey, phone, texthash, provider, started, state, resends, operatorid, sonuc");
+  }
+};
+
+Outbox::Outbox(const QString& path) : d(std::make_unique<Impl>()) {
+  d->path = path;
+  d->connName = QStringLiteral("Ulakhan-Outbox-%1").arg(g_outboxCounter.fetchAndAddRelaxed(1));
+}
+
+Outbox::~Outbox() {
+  if (d->opened) {
+    QSqlDatabase::database(d->connName, false).close();
+    QSqlDatabase::removeDatabase(d->connName);
+  }
+}
+
+QString Outbox::path() const { return d->path; }
+
+void Outbox::setQueue(const QString& queueId) { d->queue = queueId; }
+
+QString Outbox::queueIdOf(const QString& connectionString, const QString& table,
+                          const QString& keyColumn) {
+  // Hashed: the connection string may hold a password, which has no place in this file.
+  QCryptographicHash h(QCryptographicHash::Sha256);
+  h.addData(connectionString.toUtf8());
+  h.addData(QByteArrayView("\n"));
+  h.addData(table.toUpper().toUtf8());
+  h.addData(QByteArrayView("\n"));
+  h.addData(keyColumn.toUpper().toUtf8());
+  return QString::fromLatin1(h.result().toHex().left(32));
+}
+
+QString Outbox::hashOf(const QString& messageText) {
+  return QString::fromLatin1(
+      QCryptographicHash::hash(messageText.toUtf8(), QCryptographicHash::Sha256).toHex().left(32));
+}
+
+std::optional<Outbox::Entry> Outbox::find(const QString& key) {
+  QSqlQuery q = d->run(QStringLiteral("SELECT ") + Impl::columns() +
+                           QStringLiteral(" FROM outbox WHERE queue=? AND rowkey=?"),
+                       {d->queue, key});
+  if (!q.next()) return std::nullopt;
+  return d->entryOf(q);
+}
+
+QList<Outbox::Entry> Outbox::pending() {
+  QSqlQuery q = d->run(QStringLiteral("SELECT ") + Impl::columns() +
+                           QStringLiteral(" FROM outbox WHERE queue=? AND state<>'calling' "
+                                          "ORDER BY started"),
+                       {d->queue});
+  QList<Entry> out;
+  while (q.next()) out.append(d->entryOf(q));
+  return out;
+}
+
+Outbox::Entry Outbox::begin(const QString& key, const QString& phone, const QString& textHash,
+                            const QString& provider, const QDateTime& now) {
+  std::optional<Entry> earlier = find(key);
+  Entry e;
+  e.key = key;
+  e.phone = phone;
+  e.textHash = textHash;
+  e.provider = provider;
+  e.started = now;
+  e.state = State::Calling;
+  // Only an unfinished call of this very message makes this one a resend; an entry left by
+  // another message under a reused key is replaced.
+  if (earlier && earlier->state == State::Calling && earlier->phone == phone &&
+      earlier->textHash == textHash)
+    e.resends = earlier->resends + 1;
+  QSqlDatabase db = d->db();
+  db.transaction();
+  try {
+    d->run(QStringLiteral("INSERT OR REPLACE INTO outbox (queue, ") + Impl::columns() +
+               QStringLiteral(") VALUES (?,?,?,?,?,?,?,?,NULL,NULL)"),
+           {d->queue, key, phone, textHash, provider, now.toString(Qt::ISODateWithMs),
+            QString::fromLatin1(stateName(State::Calling)), e.resends});
+    if (e.resends > 0)
+      d->run(QStringLiteral("INSERT INTO resends (queue, rowkey, phone, texthash, provider, at, "
+                            "resends) VALUES (?,?,?,?,?,?,?)"),
+             {d->queue, key, phone, textHash, provider, now.toString(Qt::ISODateWithMs),
+              e.resends});
+    if (!db.commit()) d->fail(QStringLiteral("yazılamadı"), db.lastError().text());
+  } catch (...) {
+    db.rollback();
+    throw;
+  }
+  return e;
+}
+
+void Outbox::accepted(const QString& key, const std::optional<QString>& operatorId,
+                      const std::optional<QString>& sonuc) {
+  d->run(QStringLiteral("UPDATE outbox SET state='accepted', operatorid=?, sonuc=? "
+                        "WHERE queue=? AND rowkey=?"),
+         {optionalText(operatorId), optionalText(sonuc), d->queue, key});
+}
+
+void Outbox::marked(const QString& key) {
+  d->run(QStringLiteral("UPDATE outbox SET state='marked' WHERE queue=? AND rowkey=?"),
+         {d->queue, key});
+}
+
+void Outbox::clear(const QString& key) {
+  d->run(QStringLiteral("DELETE FROM outbox WHERE queue=? AND rowkey=?"), {d->queue, key});
+}
+
+QList<Outbox::Entry> Outbox::resends() {
+  QSqlQuery q = d->run(QStringLiteral("SELECT rowkey, phone, texthash, provider, at, 'calling', "
+                                      "resends, NULL, NULL FROM resends WHERE queue=? "
+                                      "ORDER BY at"),
+                       {d->queue});
+  QList<Entry> out;
+  while (q.next()) out.append(d->entryOf(q));
+  return out;
+}

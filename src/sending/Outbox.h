@@ -1,0 +1,76 @@
+#pragma once
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <memory>
+#include <optional>
+
+// The local record of provider calls, kept in an SQLite file beside the program with durable
+// (synchronous) writes: an entry goes in before each provider call and takes the call's
+// outcome after it. It is what keeps a message the provider accepted from being sent again
+// when its row cannot be marked (the database is locked, read-only, misnamed) or when the
+// program dies between the call and the database writes: such a row's writes are repeated,
+// never its call. An entry whose call never reported back (the program was killed during the
+// call, or the reply was lost) means the outcome is unknown; that row is sent once more and
+// the resend is recorded.
+//
+// Entries belong to one queue (a database and a queue table), so a journal beside a program
+// that was pointed at another database is left alone. One per sender; short-lived statements
+// on its own connection. Every method raises EException when the journal cannot be read or
+// written: no message goes out without its entry.
+class Outbox final {
+ public:
+  enum class State { Calling, Accepted, Marked };
+
+  struct Entry {
+    QString key;       // the row's key, as text
+    QString phone;
+    QString textHash;  // of the message text (hashOf)
+    QString provider;
+    QDateTime started;
+    State state = State::Calling;
+    int resends = 0;   // times the message was sent again after an unknown outcome
+    // The provider's answer (Accepted and Marked); unset where the provider gives none.
+    std::optional<QString> operatorId;
+    std::optional<QString> sonuc;
+  };
+
+  // The journal file; created with its folder on first use.
+  explicit Outbox(const QString& path);
+  ~Outbox();
+  Outbox(const Outbox&) = delete;
+  Outbox& operator=(const Outbox&) = delete;
+
+  QString path() const;
+
+  // Entries from here on belong to this queue.
+  void setQueue(const QString& queueId);
+  // A queue's identity: the connection string, the queue table and its key column.
+  static QString queueIdOf(const QString& connectionString, const QString& table,
+                           const QString& keyColumn);
+  static QString hashOf(const QString& messageText);
+
+  std::optional<Entry> find(const QString& key);
+  // Entries whose provider call succeeded and whose database writes are not all done.
+  QList<Entry> pending();
+
+  // Before a provider call. An entry of the same message still in Calling means the earlier
+  // call's outcome is unknown: this call is a resend, counted and recorded. Returns the entry
+  // as stored.
+  Entry begin(const QString& key, const QString& phone, const QString& textHash,
+              const QString& provider, const QDateTime& now);
+  // The provider took the message; its answer, for the database writes.
+  void accepted(const QString& key, const std::optional<QString>& operatorId,
+                const std::optional<QString>& sonuc);
+  // The row's answer and flag are committed; only the hotel log line is left.
+  void marked(const QString& key);
+  // Done (or the provider refused and nothing went out): the entry goes.
+  void clear(const QString& key);
+
+  // Resends recorded for this queue since the journal was made (oldest first).
+  QList<Entry> resends();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> d;
+};
