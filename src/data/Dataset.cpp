@@ -17,6 +17,7 @@ struct Dataset::Impl {
   QString name;
   std::function<QSqlDatabase()> connection;
   QString sql, table, key;
+  QHash<QString, QVariant> newRowDefaults;  // upper-case field -> value
   State state = State::Inactive;
 
   QStringList fields;
@@ -88,6 +89,9 @@ QString Dataset::sql() const { return d->sql; }
 void Dataset::setUpdateTable(const QString& table, const QString& keyField) {
   d->table = table;
   d->key = keyField;
+}
+void Dataset::setNewRowDefault(const QString& field, const QVariant& value) {
+  d->newRowDefaults.insert(field.toUpper(), value);
 }
 QString Dataset::updateTable() const { return d->table; }
 QString Dataset::keyField() const { return d->key; }
@@ -196,6 +200,28 @@ void Dataset::close() {
   d->state = State::Inactive;
   Q_EMIT reset();
   Q_EMIT stateChanged();
+}
+
+void Dataset::saveBeforeReopen() {
+  Q_EMIT aboutToReopen();
+  if (d->state == State::Insert && !modified()) {
+    cancel();
+    return;
+  }
+  if (!d->editing())
+    return;
+  try {
+    post();
+  } catch (const std::exception& e) {
+    throw EDatabaseError(QStringLiteral("Listede kaydedilmemiş satır kaydedilemedi, liste yenilenmedi: ") +
+                         exceptionText(e));
+  }
+}
+
+void Dataset::reopen() {
+  saveBeforeReopen();
+  close();
+  open();
 }
 
 bool Dataset::active() const { return d->state != State::Inactive; }
@@ -329,11 +355,18 @@ void Dataset::post() {
 
   QStringList cols;
   QVariantList vals;
-  for (int c = 0; c < d->cols; ++c)
-    if (d->changed[size_t(c)]) {
+  for (int c = 0; c < d->cols; ++c) {
+    // A default stands in for a value nobody typed, or one typed away (an emptied cell).
+    const auto def = d->newRowDefaults.constFind(d->fields[c].toUpper());
+    const bool useDefault = d->state == State::Insert && def != d->newRowDefaults.cend() &&
+                            (!d->changed[size_t(c)] || d->buffer[size_t(c)].isNull());
+    if (useDefault)
+      d->buffer[size_t(c)] = *def;
+    if (d->changed[size_t(c)] || useDefault) {
       cols << d->fields[c];
       vals << d->buffer[size_t(c)];
     }
+  }
 
   if (d->state == State::Edit) {
     if (!cols.isEmpty()) {
@@ -444,6 +477,8 @@ void Dataset::append() {
   d->rec = row;
   d->eof = false;
   d->buffer.assign(size_t(d->cols), QVariant());
+  for (int c = 0; c < d->cols; ++c)
+    d->buffer[size_t(c)] = d->newRowDefaults.value(d->fields[c].toUpper());
   d->changed.assign(size_t(d->cols), 0);
   d->state = State::Insert;
   Q_EMIT rowInserted(row);

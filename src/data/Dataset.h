@@ -25,6 +25,9 @@ class Dataset : public QObject {
   // Writes go to this table, rows addressed by keyField (e.g. the configured key, or JOBID).
   // Without an update table the dataset is read-only.
   void setUpdateTable(const QString& table, const QString& keyField);
+  // The value a new row gets in field when it is saved without one typed (shown from the
+  // start; an untouched new row is still dropped, not saved).
+  void setNewRowDefault(const QString& field, const QVariant& value);
   QString updateTable() const;
   QString keyField() const;
 
@@ -36,6 +39,13 @@ class Dataset : public QObject {
   // left as it is (close first to read again).
   void open();
   void close();  // drops rows (and any pending edit)
+  // Before the rows are read again: views write an open cell editor into the row
+  // (aboutToReopen), then a row being edited or added is saved; a new row nobody typed into
+  // is dropped. When the save fails, nothing is read again, the edit stays, and
+  // EDatabaseError says so and why.
+  void saveBeforeReopen();
+  // saveBeforeReopen(), then close and open: how a list is read again without losing typing.
+  void reopen();
   bool active() const;
   State state() const;
 
@@ -78,6 +88,7 @@ class Dataset : public QObject {
   bool modified() const;
 
  Q_SIGNALS:
+  void aboutToReopen();
   void aboutToReset();
   void reset();                 // opened, closed or refreshed
   void rowChanged(int row);     // values of one row changed

@@ -309,6 +309,9 @@ void TFDM::DataModuleCreate() {
   ReadIniValue(f, ini::FastSmsYeniVersiyon);  // only so that the key exists in the file
 
   tSMS.setUpdateTable(SMSTable, KeyField);
+  // A message typed into the list is unsent until the operator says otherwise: with no flag
+  // it would be on neither tab and never sent.
+  tSMS.setNewRowDefault(DurumField, 0);
 
   if (ReadIniValue(f, ini::TablolarYaratildi) == QLatin1String("0")) {
     try {
@@ -371,7 +374,10 @@ void TFDM::DataModuleCreate() {
 
 
 void TFDM::SBKaydetClick() {
-  if (tSMS.state() != Dataset::State::Browse)
+  // A new row nobody typed into would be saved as an empty message, which the next scan sends.
+  if (tSMS.state() == Dataset::State::Insert && !tSMS.modified())
+    tSMS.cancel();
+  else if (tSMS.state() != Dataset::State::Browse)
     tSMS.post();
 }
 

@@ -40,7 +40,8 @@ class TFDM : public QObject {
   // Sees every text command that exec() sends, before it runs (tests, diagnostics).
   std::function<void(const QString&)> statementLog;
 
-  // "Kaydet": posts tSMS unless it is browsing (a closed tSMS raises, as the grid shows).
+  // "Kaydet": posts tSMS unless it is browsing (a closed tSMS raises, as the grid shows); a
+  // new row nobody typed into is dropped.
   void SBKaydetClick();
 
   // Before every open of tSMS: the query from the selected list tab.

@@ -443,8 +443,7 @@ void TSender::LBAktarClick() {
     return;
   }
   SQLCheck();
-  dm.tSMS.close();
-  dm.tSMS.open();
+  dm.tSMS.reopen();
   d->recoverPending();
   if (dm.tSMS.isEmpty()) {
     op.setStatusText(dateTimeText(Clock::now()) + kNoRows);

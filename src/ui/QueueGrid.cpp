@@ -146,6 +146,14 @@ void QueueGrid::setSourceModel(QAbstractItemModel* model) {
   applyColumns();
 }
 
+void QueueGrid::commitOpenEditor() {
+  if (state() != QAbstractItemView::EditingState)
+    return;
+  // Cell editors are the viewport's own children; commitData ignores any other widget.
+  for (QWidget* w : viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    commitData(w);
+}
+
 void QueueGrid::applyColumns() {
   QAbstractItemModel* m = m_proxy->sourceModel();
   if (!m) return;

@@ -66,6 +66,9 @@ class QueueGrid final : public QTableView {
   int sourceRow(int viewRow) const;
   void showSourceRow(int sourceRow);
 
+  // Writes a cell being typed into its row, as leaving the cell does.
+  void commitOpenEditor();
+
   // The header's column chooser: one checkable entry per column; owned by the caller.
   QMenu* columnChooser();
 

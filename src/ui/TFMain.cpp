@@ -129,6 +129,7 @@ TFMain::TFMain(TFDM& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm) {
   };
   dbg->insertRow = [this] { m_dm.tSMS.append(); };
   connect(&dm.tSMS, &Dataset::currentChanged, dbg, &QueueGrid::showSourceRow);
+  connect(&dm.tSMS, &Dataset::aboutToReopen, dbg, &QueueGrid::commitOpenEditor);
   dm.selectedTab = [this] { return TabDurum->currentIndex(); };
 
   connect(TabDurum, &QTabBar::currentChanged, this, [this](int index) {
@@ -425,6 +426,7 @@ bool TFMain::TabDurumChange(int newIndex) {
     repaint();
     return false;
   }
+  m_dm.tSMS.saveBeforeReopen();
   m_shownTab = newIndex;
   if (TabDurum->currentIndex() != newIndex) {
     QSignalBlocker block(TabDurum);
@@ -437,15 +439,11 @@ bool TFMain::TabDurumChange(int newIndex) {
   struct Restore {
     ~Restore() { QApplication::restoreOverrideCursor(); }
   } restore;
-  m_dm.tSMS.close();
-  m_dm.tSMS.open();
+  m_dm.tSMS.reopen();
   return true;
 }
 
-void TFMain::LBTemizleClick() {
-  m_dm.tSMS.close();
-  m_dm.tSMS.open();
-}
+void TFMain::LBTemizleClick() { m_dm.tSMS.reopen(); }
 
 void TFMain::btnfilitreClick() { dbg->filterHeader()->setFiltersVisible(btnfilitre->isChecked()); }
 

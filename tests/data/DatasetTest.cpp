@@ -183,6 +183,68 @@ TEST_F(Queue, newRowKeepsItsOwnKeyWhateverTheTableShape) {
   }
 }
 
+// The list is read again at every scan, F5 and tab change: what the operator typed is saved
+// first, or the list stays as it is and the error says why.
+TEST_F(Queue, reopenSavesTheRowBeingTypedOrKeepsItAndSaysWhy) {
+  tSMS().open();
+  tSMS().first();
+  tSMS().setValue("MESAJ", "düzeltildi");
+  tSMS().reopen();
+  EXPECT_EQ(scalar("SELECT MESAJ FROM SMS WHERE ID=1").toString(), "düzeltildi");
+
+  tSMS().append();
+  tSMS().setValue("TEL", "5321112233");
+  tSMS().setValue("MESAJ", "yeni");
+  tSMS().reopen();
+  EXPECT_EQ(column("MESAJ"), (QStringList{"düzeltildi", "dört", "yeni"}));
+
+  tSMS().append();  // nothing typed: dropped, not saved
+  tSMS().reopen();
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM SMS").toInt(), 5);
+
+  run("CREATE TRIGGER NO_UPD BEFORE UPDATE OF MESAJ ON SMS WHEN NEW.MESAJ = 'olmaz' "
+      "BEGIN SELECT RAISE(ABORT, 'kilitli'); END");
+  tSMS().first();
+  tSMS().setValue("MESAJ", "olmaz");
+  run("INSERT INTO SMS (MESAJ, DURUM) VALUES ('sonradan', 0)");
+  QSignalSpy resets(&tSMS(), &Dataset::reset);
+  try {
+    tSMS().reopen();
+    FAIL() << "a row that cannot be saved must stop the reopen";
+  } catch (const EDatabaseError& e) {
+    EXPECT_TRUE(e.message().contains("liste yenilenmedi")) << e.message().toStdString();
+    EXPECT_TRUE(e.message().contains("kilitli")) << e.message().toStdString();
+  }
+  EXPECT_EQ(resets.count(), 0);
+  EXPECT_EQ(tSMS().state(), Dataset::State::Edit);
+  EXPECT_EQ(tSMS().text("MESAJ"), "olmaz");
+  EXPECT_EQ(tSMS().recordCount(), 3);
+}
+
+// A message typed into the list is on the first tab, so it is sent.
+TEST_F(Queue, newRowIsUnsentUnlessTypedOtherwise) {
+  struct {
+    QVariant typed;  // invalid: the flag is not touched
+    int stored;
+  } cases[] = {{QVariant(), 0}, {1, 1}, {QVariant(QMetaType(QMetaType::Int)), 0}};
+  tSMS().open();
+  for (const auto& c : cases) {
+    tSMS().append();
+    EXPECT_EQ(tSMS().value("DURUM").toInt(), 0);  // shown from the start
+    tSMS().setValue("MESAJ", "yeni");
+    if (c.typed.isValid())
+      tSMS().setValue("DURUM", c.typed);
+    dm->SBKaydetClick();
+    EXPECT_EQ(scalar("SELECT IFNULL(DURUM, 'NULL') FROM SMS WHERE ID=" + tSMS().text("ID")),
+              c.stored);
+  }
+  // "Kaydet" on a new row nobody typed into saves nothing: it would go out as an empty message.
+  tSMS().append();
+  dm->SBKaydetClick();
+  EXPECT_EQ(tSMS().state(), Dataset::State::Browse);
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM SMS").toInt(), 7);
+}
+
 TEST_F(Queue, cancelDropsEditAndInsert) {
   tSMS().open();
   tSMS().first();

@@ -145,8 +145,9 @@ TEST_F(Schema, gtarihDefaultFitsEveryTableShapeOrLeavesTheTableAlone) {
     EXPECT_EQ(objectExists("DF_SMS_GTARIH"), c.defaulted);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM SMS").toInt(), 0);  // the check left no row behind
     EXPECT_EQ(prompts.messages.size(), c.defaulted ? 0 : 1);
-    if (!c.defaulted)
+    if (!c.defaulted) {
       EXPECT_TRUE(prompts.messages.value(0).contains("DF_SMS_GTARIH"));
+    }
     run(QString::fromUtf8(c.hotelInsert));
     EXPECT_EQ(scalar("SELECT GTARIH IS NOT NULL FROM SMS").toBool(), c.defaulted);
   }

@@ -393,6 +393,41 @@ TEST_F(UiTest, tabChangeShowsItsTextAndTheRowsOfThatTab) {
   EXPECT_EQ(dm->tSMS.recordCount(), 1);
 }
 
+// A cell still being typed into a new row is saved by F5 with the rest of the row, unsent.
+TEST_F(UiTest, f5SavesTheRowBeingTypedIntoTheList) {
+  start();
+  key(Qt::Key_F5);
+  w->dbg->setFocus();
+  QTest::keyClick(w->dbg, Qt::Key_Insert);
+  QAbstractItemModel* m = w->dbg->model();
+  const QModelIndex cell = m->index(0, dm->tSMS.fieldIndex(QStringLiteral("MESAJ")));
+  w->dbg->setCurrentIndex(cell);
+  w->dbg->edit(cell);
+  auto* editor = w->dbg->viewport()->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  editor->setText(QStringLiteral("elle yazıldı"));
+  key(Qt::Key_F5);
+  EXPECT_TRUE(modals->errors().isEmpty());
+  EXPECT_EQ(scalar(QStringLiteral("SELECT MESAJ || '/' || DURUM FROM SMS")).toString(),
+            QStringLiteral("elle yazıldı/0"));
+  EXPECT_EQ(m->rowCount(), 1);
+}
+
+TEST_F(UiTest, tabChangeWithARowThatCannotBeSavedKeepsTheListAndSaysWhy) {
+  start();
+  run(QStringLiteral("CREATE TRIGGER no_insert BEFORE INSERT ON SMS BEGIN SELECT RAISE(ABORT,'kilitli'); END"));
+  key(Qt::Key_F5);
+  dm->tSMS.append();
+  dm->tSMS.setValue(QStringLiteral("MESAJ"), QStringLiteral("yazılan"));
+  w->TabDurum->setCurrentIndex(1);
+  ASSERT_EQ(modals->errors().size(), 1);
+  EXPECT_TRUE(modals->errors().first().contains(QStringLiteral("liste yenilenmedi")));
+  EXPECT_TRUE(modals->errors().first().contains(QStringLiteral("kilitli")));
+  EXPECT_EQ(w->TabDurum->currentIndex(), 0);
+  EXPECT_EQ(dm->tSMS.state(), Dataset::State::Insert);
+  EXPECT_EQ(dm->tSMS.text(QStringLiteral("MESAJ")), QStringLiteral("yazılan"));
+}
+
 TEST_F(UiTest, gridColumnsComeFromTheFirstOpenAndStay) {
   start();
   EXPECT_EQ(w->dbg->model()->rowCount(), 0);
