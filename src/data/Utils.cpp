@@ -185,3 +185,22 @@ QString longTimeText(const QDateTime& dt) {
 QString dateTimeText(const QDateTime& dt) {
   return QLocale::system().toString(dt.date(), QLocale::ShortFormat) + u' ' + longTimeText(dt);
 }
+
+int skipSqlBlanksAndComments(const QString& s) {
+  int i = 0;
+  const int n = s.size();
+  while (i < n) {
+    if (s[i].isSpace()) {
+      ++i;
+    } else if (s.mid(i, 2) == QLatin1String("--")) {
+      const int end = s.indexOf(QLatin1Char('\n'), i);
+      i = end < 0 ? n : end + 1;
+    } else if (s.mid(i, 2) == QLatin1String("/*")) {
+      const int end = s.indexOf(QLatin1String("*/"), i + 2);
+      i = end < 0 ? n : end + 2;
+    } else {
+      break;
+    }
+  }
+  return i;
+}

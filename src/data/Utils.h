@@ -36,6 +36,10 @@ bool AskYesNo(const QString& question);
 // ends in one or in a character whose code is at most that of the full stop.
 QString errorBoxText(const QString& message);
 
+// Where the SQL text proper starts: past blanks, "-- ..." line comments and "/* ... */"
+// block comments (an unclosed one runs to the end). text.size() when there is nothing else.
+int skipSqlBlanksAndComments(const QString& text);
+
 // The system's short date and long time format of dt, as the status bar and the log show it.
 QString dateTimeText(const QDateTime& dt);
 QString longTimeText(const QDateTime& dt);

@@ -64,20 +64,8 @@ struct TSender::Impl {
   QString setting(const IniKey& k) const { return ReadIniValue(iniFile(), k); }
   ProviderAccount account() const { return providercalls::accountOf(dm); }
 
-  // The message's own id: JOBID of the jobs list's current row. The jobs run walks to the
-  // end, which leaves the last row current; no jobs give empty text.
-  QString currentJobId() const {
-    const Dataset& jobs = dm.tSMSJOBS;
-    if (!jobs.active() || jobs.isEmpty())
-      return QString();
-    const int column = jobs.fieldIndex(QStringLiteral("JOBID"));
-    if (column < 0)
-      return QString();
-    int row = jobs.recNo();
-    if (row < 0 || row >= jobs.recordCount())
-      row = jobs.recordCount() - 1;
-    return jobs.valueAt(row, column).toString();
-  }
+  // The message's own id: JOBID of the job a jobs run ends on.
+  QString currentJobId() const { return jobsMessageId(dm); }
 
   QString urlPostSMS(const QList<HttpClient::Field>& Parameters) {
     return httppost::URLPostSMS(ht, setting(ini::PostUrl), Parameters, formPostTimeoutMs);

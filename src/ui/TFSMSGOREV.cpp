@@ -15,8 +15,10 @@
 
 #include "data/DatasetModel.h"
 #include "data/EException.h"
+#include "data/JobsRun.h"
 #include "data/PinnedSchema.h"
 #include "data/TFDM.h"
+#include "data/Utils.h"
 #include "platform/Prompts.h"
 #include "ui/Boxes.h"
 #include "ui/Guard.h"
@@ -27,26 +29,6 @@ const QString kLast = QStringLiteral("LASTEXECTIME");
 const QString kSelect = QStringLiteral("SELECTSQL");
 const QString kUpdate = QStringLiteral("UPDATESQL");
 const QString kAktif = QStringLiteral("AKTIF");
-
-// Skips blanks, "-- ..." line comments and "/* ... */" block comments.
-int skipBlanksAndComments(const QString& s) {
-  int i = 0;
-  const int n = s.size();
-  while (i < n) {
-    if (s[i].isSpace()) {
-      ++i;
-    } else if (s.mid(i, 2) == QLatin1String("--")) {
-      const int end = s.indexOf(QLatin1Char('\n'), i);
-      i = end < 0 ? n : end + 1;
-    } else if (s.mid(i, 2) == QLatin1String("/*")) {
-      const int end = s.indexOf(QLatin1String("*/"), i + 2);
-      i = end < 0 ? n : end + 2;
-    } else {
-      break;
-    }
-  }
-  return i;
-}
 }  // namespace
 
 QString testSelectText(const QString& statement) {
@@ -55,7 +37,7 @@ QString testSelectText(const QString& statement) {
 }
 
 bool isSelectQuery(const QString& text) {
-  const int i = skipBlanksAndComments(text);
+  const int i = skipSqlBlanksAndComments(text);
   if (text.mid(i, 6).compare(QLatin1String("SELECT"), Qt::CaseInsensitive) != 0) return false;
   return i + 6 >= text.size() || !(text[i + 6].isLetterOrNumber() || text[i + 6] == QLatin1Char('_'));
 }
@@ -234,7 +216,9 @@ void TFSMSGOREV::navClick(int button) {
       ds.append();
       break;
     case 5:
-      if (ds.recNo() >= 0 && prompts::current().askYesNo(QStringLiteral("Kayıt silinsin mi?"))) ds.remove();
+      if (ds.recNo() >= 0 &&
+          prompts::current().askYesNo(QStringLiteral("Kayıt silinsin mi?\n\n") + jobTitle(ds, ds.recNo())))
+        ds.remove();
       break;
     case 6: if (ds.recNo() >= 0) ds.edit(); break;
     case 7: if (ds.state() == Dataset::State::Edit || ds.state() == Dataset::State::Insert) ds.post(); break;

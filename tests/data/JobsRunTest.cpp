@@ -1,3 +1,5 @@
+#include <QSignalSpy>
+
 #include "DbFixture.h"
 #include "data/EException.h"
 #include "data/JobsRun.h"
@@ -34,7 +36,7 @@ TEST_F(Jobs, noJobsRunsNothingAndJobIdIsEmpty) {
   SQLCheck(*dm);
   EXPECT_TRUE(sent.isEmpty());
   EXPECT_TRUE(dm->tSMSJOBS.active());
-  EXPECT_EQ(dm->tSMSJOBS.text("JOBID"), "");
+  EXPECT_EQ(jobsMessageId(*dm), "");
 }
 
 TEST_F(Jobs, activeJobsRunInListOrderSelectThenUpdate) {
@@ -44,7 +46,7 @@ TEST_F(Jobs, activeJobsRunInListOrderSelectThenUpdate) {
   addJob("d", 2);
   SQLCheck(*dm);
   EXPECT_EQ(runLog(), (QStringList{"a.sel", "a.upd", "d.sel", "d.upd"}));
-  EXPECT_EQ(dm->tSMSJOBS.text("JOBID"), "4");  // the current row is the last job
+  EXPECT_EQ(jobsMessageId(*dm), "4");  // the job the run ends on
 }
 
 TEST_F(Jobs, failingStatementEndsRunAndReachesCaller) {
@@ -79,9 +81,58 @@ TEST_F(Jobs, manyStatementsInOneTextFailWithoutRunningAny) {
     SQLCheck(*dm);
     FAIL() << "no error";
   } catch (const EDatabaseError& e) {
-    EXPECT_EQ(e.message(), "Unable to execute multiple statements at a time");
+    EXPECT_EQ(e.message(), "Görev \"a\" (Seçim SQL): Unable to execute multiple statements at a time");
   }
   EXPECT_TRUE(runLog().isEmpty());
+}
+
+TEST_F(Jobs, errorsNameTheJobAndItsStatement) {
+  struct {
+    QVariant name, sel, upd;
+    const char* error;
+  } cases[] = {
+      {"Uçuş", "INSERT INTO YOK (V) VALUES (1)", "SELECT 1",
+       "Görev \"Uçuş\" (Seçim SQL): no such table: YOK"},
+      {"Uçuş", "SELECT 1", QVariant(), "Görev \"Uçuş\" (Update SQL): metin boş."},
+      {"Uçuş", "SELECT 1", " -- yalnız yorum\n/* ve bu */ ", "Görev \"Uçuş\" (Update SQL): metin boş."},
+      {QVariant(), "", "SELECT 1", "Görev 1 (Seçim SQL): metin boş."},
+  };
+  for (const auto& c : cases) {
+    run("DELETE FROM DTSMSJOBS");
+    run("DELETE FROM sqlite_sequence WHERE name='DTSMSJOBS'");
+    run("INSERT INTO DTSMSJOBS (GOREVADI, SELECTSQL, UPDATESQL, AKTIF) VALUES (?, ?, ?, 1)",
+        {c.name, c.sel, c.upd});
+    dm->tSMSJOBS.close();
+    try {
+      SQLCheck(*dm);
+      ADD_FAILURE() << c.error;
+    } catch (const EDatabaseError& e) {
+      EXPECT_EQ(e.message(), QString::fromUtf8(c.error));
+    }
+  }
+}
+
+// The list's current row is the jobs editor's: a run in the middle of editing leaves it,
+// so the editor's next delete or edit hits the job the operator picked.
+TEST_F(Jobs, runNeverMovesTheListsCurrentJob) {
+  addJob("a", 1);
+  addJob("b", 1);
+  addJob("c", 0);
+  Dataset& jobs = dm->tSMSJOBS;
+  jobs.open();
+  jobs.setRecNo(1);
+  QSignalSpy moves(&jobs, &Dataset::currentChanged);
+  SQLCheck(*dm);
+  EXPECT_EQ(runLog(), (QStringList{"a.sel", "a.upd", "b.sel", "b.upd"}));
+  EXPECT_EQ(jobs.recNo(), 1);
+  EXPECT_EQ(moves.count(), 0);
+  EXPECT_EQ(jobsMessageId(*dm), "3");
+  // A new job being typed last counts for neither the run nor the id.
+  jobs.append();
+  jobs.setValue("GOREVADI", "d");
+  SQLCheck(*dm);
+  EXPECT_EQ(jobsMessageId(*dm), "3");
+  EXPECT_EQ(jobs.state(), Dataset::State::Insert);
 }
 
 TEST_F(Jobs, listIsLoadedOnceAndEditsThroughItAreSeen) {

@@ -161,6 +161,22 @@ TEST_F(JobsEditorTest, deleteAsksFirst) {
   EXPECT_EQ(ed->EditGorevAdi->text(), QStringLiteral("İkinci"));
 }
 
+// A scan's jobs run while the editor is open leaves the job the operator picked, and the
+// delete question names it.
+TEST_F(JobsEditorTest, aJobsRunKeepsThePickedJobAndDeleteNamesIt) {
+  nav(Next);
+  run(QStringLiteral("UPDATE DTSMSJOBS SET UPDATESQL='SELECT 1'"));
+  nav(Refresh);
+  ASSERT_EQ(ed->EditGorevAdi->text(), QStringLiteral("İkinci"));
+  w->sender().SQLCheck();
+  EXPECT_EQ(ed->EditGorevAdi->text(), QStringLiteral("İkinci"));
+  modals->thenButton(QMessageBox::Yes);
+  nav(Delete);
+  EXPECT_EQ(modals->questions(), QStringList{QStringLiteral("Kayıt silinsin mi?\n\nGörev \"İkinci\"")});
+  EXPECT_EQ(scalar(QStringLiteral("SELECT group_concat(GOREVADI) FROM DTSMSJOBS")).toString(),
+            QStringLiteral("Uçuş"));
+}
+
 TEST_F(JobsEditorTest, refreshReadsTheDatabaseAgain) {
   run(QStringLiteral("UPDATE DTSMSJOBS SET GOREVADI='Değişti' WHERE GOREVADI='Uçuş'"));
   nav(Refresh);
