@@ -8,9 +8,25 @@
 DatasetModel::DatasetModel(Dataset* dataset, QObject* parent)
     : QAbstractTableModel(parent), m_ds(dataset) {
   m_columns = m_ds && m_ds->active() ? m_ds->fieldNames().size() : 0;
-  connect(m_ds, &Dataset::aboutToReset, this, [this] { beginResetModel(); });
+  m_names = m_ds && m_ds->active() ? m_ds->fieldNames() : QStringList();
+  // A reset of a model without rows is announced only once the new shape is known: there
+  // is no old row a view could still need. When the shape stays (no rows, the same
+  // columns: an empty queue reopened by every scan), views hear nothing and repaint nothing.
+  connect(m_ds, &Dataset::aboutToReset, this, [this] {
+    m_resetFromEmpty = rowCount() == 0;
+    if (!m_resetFromEmpty)
+      beginResetModel();
+  });
   connect(m_ds, &Dataset::reset, this, [this] {
-    m_columns = m_ds->active() ? m_ds->fieldNames().size() : 0;
+    // A closed dataset keeps its columns, so that a reopen does not take them from the grid.
+    const QStringList names = m_ds->active() ? m_ds->fieldNames() : m_names;
+    if (m_resetFromEmpty) {
+      if (names == m_names && rowCount() == 0)
+        return;
+      beginResetModel();
+    }
+    m_names = names;
+    m_columns = names.size();
     endResetModel();
   });
   // Once the row is posted, cancelled or left, a later edit of it starts afresh.

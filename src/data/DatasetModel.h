@@ -12,7 +12,8 @@
 // "Kaydet" or for the cursor to leave the row, as in the grid the operator knows. A write the
 // database refuses is reported through the error box (Prompts) and stays in the row, which
 // is still being edited: a corrected cell is written again, revert() drops the edit. Nothing
-// escapes into the event loop. The dataset must outlive the model or be destroyed with it.
+// escapes into the event loop. A closed dataset shows no rows under the columns it last
+// had. The dataset must outlive the model or be destroyed with it.
 class DatasetModel final : public QAbstractTableModel {
   Q_OBJECT
  public:
@@ -39,6 +40,8 @@ class DatasetModel final : public QAbstractTableModel {
  private:
   QPointer<Dataset> m_ds;
   int m_columns = 0;
+  QStringList m_names;               // columns as the views know them
+  bool m_resetFromEmpty = false;     // a reset that began with no rows
   QHash<QString, QString> m_labels;  // upper-case field -> label
   QSet<QString> m_readOnly;          // upper-case fields
   int m_refusedRow = -1;             // row of an in-place write the database refused

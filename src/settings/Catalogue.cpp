@@ -42,6 +42,8 @@ const IniKey TaramaOtomatikAktif{"Acilis", "Tarama Otomatik Aktif", "1"};
 const IniKey Tema{"Gorunum", "Tema", "Caramel"};
 const IniKey HergunFarkliTema{"Gorunum", "Hergun farkli Tema", "1"};
 const IniKey YetkiSifreHash{"Yetki", "Yetki Sifresi", ""};
+const IniKey KolonlarGonderilecekler{"Liste Kolonlari", "Gonderilecekler", ""};
+const IniKey KolonlarGonderilmisler{"Liste Kolonlari", "Gonderilmisler", ""};
 
 const QList<const IniKey*>& catalogue() {
   static const QList<const IniKey*> all{
@@ -49,11 +51,16 @@ const QList<const IniKey*>& catalogue() {
       &UpdateTableName, &Username, &Password, &Sender, &AccountNumber, &ShortNumber, &Firma,
       &UrlPostAktif, &FastSmsYeniVersiyon, &TablolarYaratildi, &ConnectionStr, &KontrolAraligi,
       &TaramaOtomatikAktif, &Firma2WsdlKullan, &Firma2WsdlAdres, &Firma2UrlAdres, &MesajSablon,
-      &TrKarakterOlmasin, &PostUrl, &Tema, &HergunFarkliTema, &YetkiSifreHash};
+      &TrKarakterOlmasin, &PostUrl, &Tema, &HergunFarkliTema, &YetkiSifreHash,
+      &KolonlarGonderilecekler, &KolonlarGonderilmisler};
   return all;
 }
 
 const char* const ServiceAddressSection = "Servis Adresleri";
+
+QString storedValue(const QString& file, const IniKey& k) {
+  return profile::readString(settings::resolveIniPath(file), k.sectionName(), k.keyName(), QString());
+}
 
 QString serviceOverride(const QString& file, const QString& name) {
   return profile::readString(settings::resolveIniPath(file),

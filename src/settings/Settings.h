@@ -72,6 +72,13 @@ extern const IniKey Tema;
 extern const IniKey HergunFarkliTema;
 // Section "Yetki": the authorization password, stored only as a salted hash.
 extern const IniKey YetkiSifreHash;
+// Section "Liste Kolonlari": the column widths the operator dragged in each list tab, as
+// "NAME=width" pairs separated by ","; read and written only by the main window.
+extern const IniKey KolonlarGonderilecekler;
+extern const IniKey KolonlarGonderilmisler;
+
+// The value stored under k, or empty text when it is missing. Never writes the file.
+QString storedValue(const QString& file, const IniKey& k);
 
 // Every key above, in the order in which a new file receives them.
 const QList<const IniKey*>& catalogue();

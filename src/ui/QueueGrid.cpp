@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <algorithm>
 #include <memory>
 
 #include "platform/Prompts.h"
@@ -29,19 +30,53 @@ class HorizontalLineDelegate final : public QStyledItemDelegate {
 };
 }  // namespace
 
+QMap<QString, int> parseColumnWidths(const QString& text) {
+  QMap<QString, int> out;
+  for (const QString& pair : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+    const int eq = pair.lastIndexOf(QLatin1Char('='));
+    bool ok = false;
+    const int w = eq > 0 ? pair.mid(eq + 1).trimmed().toInt(&ok) : 0;
+    const QString name = pair.left(eq).trimmed().toUpper();
+    if (ok && w > 0 && w <= 10000 && !name.isEmpty()) out.insert(name, w);
+  }
+  return out;
+}
+
+QString formatColumnWidths(const QMap<QString, int>& widths) {
+  QStringList pairs;
+  for (auto it = widths.begin(); it != widths.end(); ++it)
+    pairs << it.key() + QLatin1Char('=') + QString::number(it.value());
+  return pairs.join(QLatin1Char(','));
+}
+
+QString foldForFilter(const QString& text) {
+  QString out = text;
+  for (QChar& c : out)
+    if (c == u'\u0130' || c == u'\u0131') c = u'i';  // İ and ı; I and i fold below
+  return out.toCaseFolded();
+}
+
 void FilterProxy::setFilters(const QStringList& perColumn) {
   if (perColumn == m_filters) return;
   m_filters = perColumn;
+  m_folded.clear();
+  for (const QString& f : perColumn) m_folded << foldForFilter(f);
   invalidateRowsFilter();
+}
+
+QVariant FilterProxy::data(const QModelIndex& index, int role) const {
+  if (role != Qt::ToolTipRole) return QSortFilterProxyModel::data(index, role);
+  const QString text = QSortFilterProxyModel::data(index, Qt::DisplayRole).toString();
+  return text.isEmpty() ? QVariant() : QVariant(text);
 }
 
 bool FilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex& parent) const {
   const QAbstractItemModel* m = sourceModel();
   const int columns = m->columnCount(parent);
-  for (int c = 0; c < m_filters.size() && c < columns; ++c) {
-    if (m_filters[c].isEmpty()) continue;
+  for (int c = 0; c < m_folded.size() && c < columns; ++c) {
+    if (m_folded[c].isEmpty()) continue;
     const QString text = m->data(m->index(sourceRow, c, parent), Qt::DisplayRole).toString();
-    if (!text.contains(m_filters[c], Qt::CaseInsensitive)) return false;
+    if (!foldForFilter(text).contains(m_folded[c])) return false;
   }
   return true;
 }
@@ -59,20 +94,37 @@ FilterHeader::FilterHeader(QTableView* parent) : QHeaderView(Qt::Horizontal, par
 }
 
 void FilterHeader::makeEditors() {
-  // Texts survive a reopen of the list (the same columns come back).
-  const QStringList old = filterTexts();
-  qDeleteAll(m_editors);
-  m_editors.clear();
-  for (int i = 0; i < count(); ++i) {
+  // Every reopen of the list takes the columns away and brings them back: the boxes (and
+  // their texts) stay, and a box is made only for a column that never had one. Making them
+  // anew each time cost an icon look-up per box on every scan.
+  if (!m_visible) return;
+  for (int i = m_editors.size(); i < count(); ++i) {
     auto* e = new QLineEdit(this);
     e->setObjectName(QStringLiteral("filter%1").arg(i));
     e->setPlaceholderText(QStringLiteral("Filtre"));
     e->setClearButtonEnabled(true);
-    if (i < old.size()) e->setText(old[i]);
     connect(e, &QLineEdit::textChanged, this, [this] { m_debounce.start(); });
     m_editors << e;
   }
   adjustPositions();
+}
+
+int FilterHeader::labelWidth(int column) const { return sectionSizeFromContents(column).width(); }
+
+void FilterHeader::mousePressEvent(QMouseEvent* e) {
+  m_pressed = true;
+  QHeaderView::mousePressEvent(e);
+}
+
+void FilterHeader::mouseReleaseEvent(QMouseEvent* e) {
+  QHeaderView::mouseReleaseEvent(e);
+  m_pressed = false;
+}
+
+void FilterHeader::mouseDoubleClickEvent(QMouseEvent* e) {
+  m_pressed = true;
+  QHeaderView::mouseDoubleClickEvent(e);
+  m_pressed = false;
 }
 
 QLineEdit* FilterHeader::filterEditor(int column) const {
@@ -88,6 +140,7 @@ QStringList FilterHeader::filterTexts() const {
 void FilterHeader::setFiltersVisible(bool visible) {
   if (visible == m_visible) return;
   m_visible = visible;
+  makeEditors();
   updateGeometry();
   updateGeometries();
   if (auto* view = qobject_cast<QTableView*>(parent())) view->updateGeometry();
@@ -96,9 +149,17 @@ void FilterHeader::setFiltersVisible(bool visible) {
 }
 
 QSize FilterHeader::sizeHint() const {
-  QSize s = QHeaderView::sizeHint();
+  // The labels' height is measured once per font and style: the base class measures every
+  // label again after each reset of the list.
+  if (m_labelHeight < 0 && count() > 0) m_labelHeight = QHeaderView::sizeHint().height();
+  QSize s(length(), m_labelHeight >= 0 ? m_labelHeight : QHeaderView::sizeHint().height());
   if (m_visible) s.setHeight(s.height() + kEditorHeight);
   return s;
+}
+
+void FilterHeader::changeEvent(QEvent* e) {
+  if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange) m_labelHeight = -1;
+  QHeaderView::changeEvent(e);
 }
 
 void FilterHeader::updateGeometries() {
@@ -111,8 +172,9 @@ void FilterHeader::adjustPositions() {
   const int top = height() - kEditorHeight;
   for (int i = 0; i < m_editors.size(); ++i) {
     QLineEdit* e = m_editors[i];
-    e->setGeometry(sectionViewportPosition(i), top, sectionSize(i), kEditorHeight);
-    e->setVisible(m_visible && !isSectionHidden(i));
+    const bool shown = m_visible && i < count() && !isSectionHidden(i);
+    if (shown) e->setGeometry(sectionViewportPosition(i), top, sectionSize(i), kEditorHeight);
+    e->setVisible(shown);
   }
 }
 
@@ -121,7 +183,10 @@ QueueGrid::QueueGrid(QWidget* parent) : QTableView(parent) {
   m_proxy = new FilterProxy(this);
   m_header = new FilterHeader(this);
   setHorizontalHeader(m_header);
-  m_header->setSectionResizeMode(QHeaderView::Stretch);
+  m_header->setSectionResizeMode(QHeaderView::Interactive);
+  m_header->setResizeContentsPrecision(100);
+  m_header->setTextElideMode(Qt::ElideNone);
+  connect(m_header, &QHeaderView::sectionResized, this, &QueueGrid::sectionResized);
   m_header->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(m_header, &QWidget::customContextMenuRequested, this, &QueueGrid::chooseColumns);
   connect(m_header, &FilterHeader::filtersChanged, m_proxy, &FilterProxy::setFilters);
@@ -165,7 +230,85 @@ void QueueGrid::applyColumns() {
     setColumnHidden(c, !m_kept.contains(name, Qt::CaseInsensitive) ||
                            m_hiddenByUser.contains(name, Qt::CaseInsensitive));
   }
+  if (n > 0) {
+    if (m_fitted.isEmpty() || (!m_fittedWithRows && m->rowCount() > 0)) fitColumns();
+    applyWidths();
+  }
   m_header->adjustPositions();
+}
+
+QString QueueGrid::columnName(int column) const {
+  return model()->headerData(column, Qt::Horizontal).toString().toUpper();
+}
+
+void QueueGrid::setMessageColumn(const QString& name) {
+  m_message = name.toUpper();
+  applyWidths();
+}
+
+void QueueGrid::setOperatorWidths(const QMap<QString, int>& widths) {
+  m_operator.clear();
+  for (auto it = widths.begin(); it != widths.end(); ++it)
+    if (it.value() > 0) m_operator.insert(it.key().toUpper(), it.value());
+  m_fitted.clear();
+  m_fittedWithRows = false;
+  applyColumns();
+}
+
+void QueueGrid::fitColumns() {
+  const bool hasRows = model()->rowCount() > 0;
+  for (int c = 0; c < m_header->count(); ++c) {
+    const QString name = columnName(c);
+    if (name == m_message) continue;
+    int w = m_header->labelWidth(c);
+    if (hasRows) w = std::max(w, sizeHintForColumn(c));
+    m_fitted.insert(name, std::min(w, kMaxFitted));
+  }
+  m_fittedWithRows = hasRows;
+}
+
+void QueueGrid::applyWidths() {
+  if (!model() || m_header->count() == 0) return;
+  m_applying = true;
+  for (int c = 0; c < m_header->count(); ++c) {
+    const QString name = columnName(c);
+    if (name == m_message) continue;
+    const int w = m_operator.value(name, m_fitted.value(name, 0));
+    if (w > 0 && m_header->sectionSize(c) != w) m_header->resizeSection(c, w);
+  }
+  m_applying = false;
+  layoutMessageColumn();
+}
+
+void QueueGrid::layoutMessageColumn() {
+  int message = -1;
+  int others = 0;
+  for (int c = 0; c < m_header->count(); ++c) {
+    if (m_header->isSectionHidden(c)) continue;
+    if (columnName(c) == m_message)
+      message = c;
+    else
+      others += m_header->sectionSize(c);
+  }
+  if (message < 0) return;
+  const int room = viewport()->width();
+  const int w = m_operator.value(m_message, std::max({room - others, room / 2, 120}));
+  if (m_header->sectionSize(message) == w) return;
+  m_applying = true;
+  m_header->resizeSection(message, w);
+  m_applying = false;
+}
+
+void QueueGrid::sectionResized(int column, int, int newSize) {
+  if (m_applying || !m_header->operatorResizing() || newSize <= 0) return;
+  m_operator.insert(columnName(column), newSize);
+  if (columnName(column) != m_message) layoutMessageColumn();
+  emit operatorWidthsChanged();
+}
+
+void QueueGrid::resizeEvent(QResizeEvent* e) {
+  QTableView::resizeEvent(e);
+  layoutMessageColumn();
 }
 
 void QueueGrid::chooseColumns(const QPoint& pos) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <QHeaderView>
+#include <QMap>
 #include <QSortFilterProxyModel>
 #include <QStringList>
 #include <QTableView>
@@ -9,24 +10,38 @@
 class QLineEdit;
 class QMenu;
 
+// Text folded for the filter row: letter case folded, and the four Turkish i letters
+// (İ, i, I, ı) taken as one, so "KAPALI" finds "kapalı" and "SAYIN" finds "Sayın".
+QString foldForFilter(const QString& text);
+
+// Column widths as the settings file keeps them: "NAME=width" pairs separated by ",".
+// Malformed pairs are skipped.
+QMap<QString, int> parseColumnWidths(const QString& text);
+QString formatColumnWidths(const QMap<QString, int>& widths);
+
 // Column filters over rows already in memory: a row stays when every non-empty filter text
-// occurs (case-insensitively) in its column's display text.
+// occurs in its column's display text, both folded by foldForFilter. A cell's tooltip is its
+// whole text.
 class FilterProxy final : public QSortFilterProxyModel {
   Q_OBJECT
  public:
   using QSortFilterProxyModel::QSortFilterProxyModel;
   void setFilters(const QStringList& perColumn);
   QStringList filters() const { return m_filters; }
+  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
  protected:
   bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
 
  private:
   QStringList m_filters;
+  QStringList m_folded;
 };
 
-// A header with one filter box under each column label, shown on demand. The boxes follow
-// section resizes and horizontal scrolling; typing is debounced (200 ms) before filtersChanged.
+// A header with one filter box under each column label, shown on demand. The boxes are made
+// the first time the row shows and then kept, whatever the list's reopening does to the
+// columns; they follow section resizes and horizontal scrolling; typing is debounced (200 ms)
+// before filtersChanged.
 class FilterHeader final : public QHeaderView {
   Q_OBJECT
  public:
@@ -37,23 +52,36 @@ class FilterHeader final : public QHeaderView {
   QStringList filterTexts() const;
   QSize sizeHint() const override;
   void adjustPositions();
+  // Width the column's label needs.
+  int labelWidth(int column) const;
+  // Whether the operator is pressing the mouse on the header (a section resize is theirs).
+  bool operatorResizing() const { return m_pressed; }
 
  Q_SIGNALS:
   void filtersChanged(const QStringList& texts);
 
  protected:
   void updateGeometries() override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void changeEvent(QEvent* e) override;
 
  private:
   void makeEditors();
   QVector<QLineEdit*> m_editors;
   bool m_visible = false;
+  bool m_pressed = false;
+  mutable int m_labelHeight = -1;
   QTimer m_debounce;
 };
 
 // The message list: rows of the queue through a filter proxy. The columns are those of the
 // first model that had any and stay so for the run; "Kayıt Yok" is painted over an empty list;
 // the header's context menu chooses the shown columns.
+// Widths: a column the operator has dragged keeps that width; the others are fitted to their
+// label and content (at most kMaxFitted pixels; the tooltip shows the rest) when rows first
+// show; the message column takes the remaining room, at least half the list's width.
 class QueueGrid final : public QTableView {
   Q_OBJECT
  public:
@@ -72,19 +100,42 @@ class QueueGrid final : public QTableView {
   // The header's column chooser: one checkable entry per column; owned by the caller.
   QMenu* columnChooser();
 
+  // The column that takes the remaining room.
+  void setMessageColumn(const QString& name);
+  // The widths the operator dragged, by column name; setting them (a tab's stored widths)
+  // also fits the other columns anew at the next rows.
+  QMap<QString, int> operatorWidths() const { return m_operator; }
+  void setOperatorWidths(const QMap<QString, int>& widths);
+  static constexpr int kMaxFitted = 220;
+
   // Called with the current source row after a confirmed Delete, and on Insert.
   std::function<void(int sourceRow)> deleteRow;
   std::function<void()> insertRow;
 
+ Q_SIGNALS:
+  // After the operator dragged a column's width.
+  void operatorWidthsChanged();
+
  protected:
   void paintEvent(QPaintEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
 
  private:
   void applyColumns();
+  void applyWidths();
+  void fitColumns();
+  void layoutMessageColumn();
+  void sectionResized(int column, int oldSize, int newSize);
+  QString columnName(int column) const;
   void chooseColumns(const QPoint& pos);
   FilterProxy* m_proxy;
   FilterHeader* m_header;
   QStringList m_kept;
   QStringList m_hiddenByUser;
+  QString m_message;
+  QMap<QString, int> m_operator;  // by upper-case column name
+  QMap<QString, int> m_fitted;
+  bool m_fittedWithRows = false;
+  bool m_applying = false;
 };

@@ -15,6 +15,7 @@
 #include <QWheelEvent>
 
 #include "ui/Guard.h"
+#include "ui/Icons.h"
 #include "ui/Skins.h"
 
 RibbonGroup::RibbonGroup(const QString& caption, QWidget* parent) : QFrame(parent) {
@@ -194,6 +195,19 @@ void Ribbon::setColorSchemeName(const QString& name) {
                     "QTabBar::tab { background: %1; color: %3; padding: 3px 14px; }"
                     "QTabBar::tab:selected { background: %2; }")
                     .arg(c.ribbon.name(), c.ribbonTab.name(), c.ribbonText.name()));
+  // Pale captions mean a dark ribbon: the pictures' black parts are turned light there.
+  const bool dark = c.ribbonText.lightness() > 128;
+  for (QToolButton* b : findChildren<QToolButton*>()) {
+    QAction* a = b->defaultAction();
+    if (!a) continue;
+    QVariant base = a->property("ulakhanBaseIcon");
+    if (!base.isValid()) {
+      base = QVariant::fromValue(a->icon());
+      a->setProperty("ulakhanBaseIcon", base);
+    }
+    const QIcon icon = base.value<QIcon>();
+    a->setIcon(dark && !icon.isNull() ? Icons::forDarkBackground(icon) : icon);
+  }
 }
 
 SplitterBar::SplitterBar(QWidget* target, QWidget* parent) : QWidget(parent), m_target(target) {

@@ -8,8 +8,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
-#include <QProgressBar>
 #include <QScreen>
 #include <QSessionManager>
 #include <QSignalBlocker>
@@ -33,36 +31,15 @@
 #include "ui/Boxes.h"
 #include "ui/ConnectionDialog.h"
 #include "ui/Guard.h"
+#include "ui/Icons.h"
 #include "ui/QueueGrid.h"
 #include "ui/Ribbon.h"
+#include "ui/StatusPanels.h"
 #include "ui/TFSMSGOREV.h"
 #include "ui/TFSifreSor.h"
 
 namespace {
 constexpr int kTabTanimlar = 1;
-
-// A progress bar that shows its text in both modes (Qt drops the text of a busy bar).
-class TextProgressBar final : public QProgressBar {
- public:
-  using QProgressBar::QProgressBar;
-  QString caption;
-
- protected:
-  void paintEvent(QPaintEvent* e) override {
-    QProgressBar::paintEvent(e);
-    QPainter p(this);
-    p.setPen(palette().color(QPalette::WindowText));
-    p.drawText(rect(), Qt::AlignCenter, caption);
-  }
-};
-
-QLabel* panel(QStatusBar* bar, int width, const QString& text) {
-  auto* l = new QLabel(text, bar);
-  l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  l->setMaximumWidth(width);
-  bar->addWidget(l, width);
-  return l;
-}
 
 QString iniFile(TFDM& dm) { return dm.SettingsPath.isEmpty() ? settingsFilePath() : dm.SettingsPath; }
 }  // namespace
@@ -100,20 +77,11 @@ TFMain::TFMain(TFDM& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm) {
   RStatusBar->setObjectName(QStringLiteral("RStatusBar"));
   RStatusBar->setFont(QFont(QStringLiteral("Tahoma")));
   RStatusBar->setSizeGripEnabled(false);
-  statusPanel0 = panel(RStatusBar, 400, QStringLiteral("Mesaj"));
-  auto* bar = new TextProgressBar(RStatusBar);
-  progBar = bar;
-  progBar->setObjectName(QStringLiteral("progBar"));
-  progBar->setTextVisible(false);
-  progBar->setRange(0, 100);
-  progBar->setValue(0);
-  QPalette pp = progBar->palette();
-  pp.setColor(QPalette::Highlight, QColor(40, 211, 0));
-  progBar->setPalette(pp);
-  progBar->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  progBar->setMaximumWidth(400);
-  RStatusBar->addWidget(progBar, 400);
-  statusPanel2 = panel(RStatusBar, 500, QString());
+  statusPanels = new StatusPanels(RStatusBar);
+  statusPanels->setText(0, QStringLiteral("Mesaj"));
+  RStatusBar->addWidget(statusPanels, 1);
+  progBar = statusPanels->progress();
+  progBar->setCaption(QStringLiteral("Gönderim Durduruldu ..."));
   setStatusBar(RStatusBar);
 
   buildRibbon();
@@ -130,6 +98,13 @@ TFMain::TFMain(TFDM& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm) {
   dbg->insertRow = [this] { m_dm.tSMS.append(); };
   connect(&dm.tSMS, &Dataset::currentChanged, dbg, &QueueGrid::showSourceRow);
   connect(&dm.tSMS, &Dataset::aboutToReopen, dbg, &QueueGrid::commitOpenEditor);
+  dbg->setMessageColumn(dm.MesajField);
+  loadColumnWidths(0);
+  // A dragged width is written once the operator lets go (and has not dragged again).
+  m_saveWidths.setSingleShot(true);
+  m_saveWidths.setInterval(500);
+  connect(&m_saveWidths, &QTimer::timeout, this, [this] { saveColumnWidths(m_shownTab); });
+  connect(dbg, &QueueGrid::operatorWidthsChanged, &m_saveWidths, qOverload<>(&QTimer::start));
   dm.selectedTab = [this] { return TabDurum->currentIndex(); };
 
   connect(TabDurum, &QTabBar::currentChanged, this, [this](int index) {
@@ -172,8 +147,9 @@ QAction* TFMain::command(const QString& name, const QString& caption, const QStr
                          const QKeySequence& key, std::function<void()> run, bool checkable) {
   auto* a = new QAction(caption, this);
   a->setObjectName(name);
+  // The hint is a tooltip only: a status tip would replace the status bar's texts and the
+  // progress bar while the mouse rests on the button.
   a->setToolTip(hint);
-  a->setStatusTip(hint);
   a->setCheckable(checkable);
   if (!key.isEmpty()) a->setShortcut(key);
   if (run) connect(a, &QAction::triggered, this, [run = std::move(run)] { guarded(run); });
@@ -238,7 +214,7 @@ void TFMain::buildRibbon() {
   tanim->addLargeButton(SBAyar);
   sbOtelBaglanti = command(QStringLiteral("sbOtelBaglanti"), QStringLiteral("DB Bağlantısı"),
                            QStringLiteral("Otel Bağlantı Tanımı"), {}, [this] { sbOtelBaglantiClick(); });
-  sbOtelBaglanti->setIcon(st->standardIcon(QStyle::SP_DriveNetIcon));
+  sbOtelBaglanti->setIcon(Icons::database());
   tanim->addLargeButton(sbOtelBaglanti);
   sbGorevler = command(QStringLiteral("sbGorevler"), QStringLiteral("Otomatik Gorevler"),
                        QStringLiteral("Otomatik Gorevler"), {}, [this] { sbGorevlerClick(); });
@@ -352,6 +328,10 @@ void TFMain::closeEvent(QCloseEvent* e) {
   m_closeConfirmed = true;
   if (m_hotKey) m_hotKey->unregisterKey();
   m_sender->TimerSMS.stop();
+  if (m_saveWidths.isActive()) {
+    m_saveWidths.stop();
+    saveColumnWidths(m_shownTab);
+  }
   e->accept();
   QCoreApplication::quit();
 }
@@ -394,22 +374,19 @@ void TFMain::setTaramaCaption(const QString& caption) {
   }
   btnTarama->setIconText(shown);
 }
-void TFMain::setStatusText(const QString& text) { statusPanel0->setText(text); }
-QString TFMain::statusText() const { return statusPanel0->text(); }
+void TFMain::setStatusText(const QString& text) {
+  statusPanels->setText(0, text);
+  // Each scan writes a status text: the marquee's step joins that repaint.
+  progBar->step();
+}
+QString TFMain::statusText() const { return statusPanels->text(0); }
 
 void TFMain::setProgress(bool marquee, const QString& text) {
-  auto* bar = static_cast<TextProgressBar*>(progBar);
-  bar->caption = text;
-  if (marquee) {
-    bar->setRange(0, 0);
-  } else {
-    bar->setRange(0, 100);
-    bar->setValue(100);
-  }
-  bar->update();
+  progBar->setCaption(text);
+  progBar->setMarquee(marquee);
 }
-QString TFMain::progressText() const { return static_cast<TextProgressBar*>(progBar)->caption; }
-bool TFMain::progressMarquee() const { return progBar->minimum() == 0 && progBar->maximum() == 0; }
+QString TFMain::progressText() const { return progBar->caption(); }
+bool TFMain::progressMarquee() const { return progBar->marquee(); }
 
 void TFMain::showMessage(const QString& text) { Boxes::message(this, text); }
 void TFMain::repaint() { QMainWindow::repaint(); }
@@ -427,7 +404,12 @@ bool TFMain::TabDurumChange(int newIndex) {
     return false;
   }
   m_dm.tSMS.saveBeforeReopen();
+  if (m_saveWidths.isActive()) {
+    m_saveWidths.stop();
+    saveColumnWidths(m_shownTab);
+  }
   m_shownTab = newIndex;
+  loadColumnWidths(newIndex);
   if (TabDurum->currentIndex() != newIndex) {
     QSignalBlocker block(TabDurum);
     TabDurum->setCurrentIndex(newIndex);
@@ -441,6 +423,18 @@ bool TFMain::TabDurumChange(int newIndex) {
   } restore;
   m_dm.tSMS.reopen();
   return true;
+}
+
+namespace {
+const IniKey& widthsKey(int tab) { return tab == 1 ? ini::KolonlarGonderilmisler : ini::KolonlarGonderilecekler; }
+}  // namespace
+
+void TFMain::loadColumnWidths(int tab) {
+  dbg->setOperatorWidths(parseColumnWidths(ini::storedValue(iniFile(m_dm), widthsKey(tab))));
+}
+
+void TFMain::saveColumnWidths(int tab) {
+  WriteIniValue(iniFile(m_dm), widthsKey(tab), formatColumnWidths(dbg->operatorWidths()));
 }
 
 void TFMain::LBTemizleClick() { m_dm.tSMS.reopen(); }

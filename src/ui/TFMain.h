@@ -1,5 +1,6 @@
 #pragma once
 #include <QMainWindow>
+#include <QTimer>
 #include <memory>
 
 #include "sending/Operator.h"
@@ -9,14 +10,15 @@ class DatasetModel;
 class HotKey;
 class QAction;
 class QComboBox;
+class MarqueeBar;
 class QLabel;
-class QProgressBar;
 class QSessionManager;
 class QStatusBar;
 class QTabBar;
 class QueueGrid;
 class Ribbon;
 class SplitterBar;
+class StatusPanels;
 class TFDM;
 class TSender;
 
@@ -74,9 +76,8 @@ class TFMain final : public QMainWindow, public Operator {
   QTabBar* TabDurum;
   QueueGrid* dbg;
   QStatusBar* RStatusBar;
-  QLabel* statusPanel0;
-  QProgressBar* progBar;
-  QLabel* statusPanel2;
+  StatusPanels* statusPanels;  // panel 0: texts; panel 1: progBar; panel 2: empty
+  MarqueeBar* progBar;
   QLabel* LBLSure;
   QComboBox* mnuSkins;
   QAction *LBTemizle, *sbYeni, *SBKaydet, *LBAktar, *SBAra, *btnTarama, *dxBarButton2, *LBKapat;
@@ -91,6 +92,9 @@ class TFMain final : public QMainWindow, public Operator {
   QAction* command(const QString& name, const QString& caption, const QString& hint,
                    const QKeySequence& key, std::function<void()> run, bool checkable = false);
   void buildRibbon();
+  // The list tab's dragged column widths, from and to the settings file.
+  void loadColumnWidths(int tab);
+  void saveColumnWidths(int tab);
   void commitData(QSessionManager& manager);
 
   TFDM& m_dm;
@@ -98,6 +102,7 @@ class TFMain final : public QMainWindow, public Operator {
   std::unique_ptr<HotKey> m_hotKey;
   DatasetModel* m_model = nullptr;
   int m_shownTab = 0;
+  QTimer m_saveWidths;
   bool m_firstShown = false;
   bool m_closeConfirmed = false;
 };

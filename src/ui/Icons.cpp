@@ -1,0 +1,72 @@
+#include "ui/Icons.h"
+
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+
+namespace {
+constexpr int kSizes[] = {16, 32};
+
+QPixmap drawDatabase(int size) {
+  QPixmap pm(size, size);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.scale(size / 32.0, size / 32.0);
+  const QRectF body(4, 5, 20, 22);
+  const qreal rim = 6;
+  QLinearGradient g(body.topLeft(), body.topRight());
+  g.setColorAt(0, QColor(58, 110, 180));
+  g.setColorAt(0.5, QColor(120, 170, 230));
+  g.setColorAt(1, QColor(40, 86, 150));
+  QPainterPath cylinder;
+  cylinder.moveTo(body.left(), body.top() + rim / 2);
+  cylinder.lineTo(body.left(), body.bottom() - rim / 2);
+  cylinder.arcTo(QRectF(body.left(), body.bottom() - rim, body.width(), rim), 180, 180);
+  cylinder.lineTo(body.right(), body.top() + rim / 2);
+  cylinder.arcTo(QRectF(body.left(), body.top(), body.width(), rim), 0, 180);
+  p.setPen(QPen(QColor(25, 55, 100), 1.2));
+  p.setBrush(g);
+  p.drawPath(cylinder);
+  p.setBrush(QColor(170, 205, 245));
+  p.drawEllipse(QRectF(body.left(), body.top(), body.width(), rim));
+  p.setBrush(Qt::NoBrush);
+  for (qreal y : {12.0, 19.0})
+    p.drawArc(QRectF(body.left(), y, body.width(), rim), 180 * 16, 180 * 16);
+  // The plug: a cable from the cylinder to a green connector.
+  p.setPen(QPen(QColor(40, 40, 40), 2, Qt::SolidLine, Qt::RoundCap));
+  p.drawLine(QPointF(24, 20), QPointF(27, 20));
+  p.setPen(QPen(QColor(20, 90, 20), 1));
+  p.setBrush(QColor(40, 170, 40));
+  p.drawRoundedRect(QRectF(26, 15, 5, 10), 1.5, 1.5);
+  return pm;
+}
+}  // namespace
+
+namespace Icons {
+QIcon database() {
+  QIcon icon;
+  for (int s : kSizes) icon.addPixmap(drawDatabase(s));
+  return icon;
+}
+
+QIcon forDarkBackground(const QIcon& icon) {
+  QIcon out;
+  for (int s : kSizes) {
+    QImage img = icon.pixmap(s, s).toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < img.height(); ++y) {
+      auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+      for (int x = 0; x < img.width(); ++x) {
+        QColor c = QColor::fromRgba(line[x]);
+        if (c.alpha() == 0 || c.hslSaturation() >= 60) continue;
+        c.setHsl(c.hslHue(), c.hslSaturation(), 255 - c.lightness(), c.alpha());
+        line[x] = c.rgba();
+      }
+    }
+    out.addPixmap(QPixmap::fromImage(img));
+  }
+  return out;
+}
+}  // namespace Icons
