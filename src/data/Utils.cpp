@@ -145,13 +145,18 @@ QString SQLDateText(const QDateTime& dt) {
   return QString::asprintf("'%02d.%02d.%04d'", d.month(), d.day(), d.year());
 }
 
-void OpenInNotepad(const QString& path) {
+void OpenInNotepad(const QString& path, std::function<void()> failed) {
   // The path is one argument of its own: blanks in it need no quoting and no shell sees it.
 #ifdef Q_OS_WIN
-  launcher::startDetached(QStringLiteral("NotePad.Exe"), {path});
+  const QString editor = QStringLiteral("NotePad.Exe");
 #else
-  launcher::startDetached(QStringLiteral("xdg-open"), {path});
+  // xdg-open ends with a non-zero code when no program is registered for the file.
+  const QString editor = QStringLiteral("xdg-open");
 #endif
+  launcher::startWatched(editor, {path}, [failed = std::move(failed)](int code) {
+    if (code != 0 && failed)
+      failed();
+  });
 }
 
 bool AskYesNo(const QString& question) { return prompts::current().askYesNo(question); }

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -26,8 +27,9 @@ QString ClearTRChars(const QString& text);
 // The date of dt as 'mm.dd.yyyy', single quotes included, whatever the locale says.
 QString SQLDateText(const QDateTime& dt);
 
-// Opens path in the system text editor without waiting. Failures are ignored.
-void OpenInNotepad(const QString& path);
+// Opens path in the system text editor without waiting. When no editor could be started
+// (or the system's opener found none for the file), failed runs later, on the event loop.
+void OpenInNotepad(const QString& path, std::function<void()> failed = {});
 
 // The question box (Yes, No, Cancel); true only on Yes.
 bool AskYesNo(const QString& question);

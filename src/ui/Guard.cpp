@@ -2,6 +2,7 @@
 
 #include "data/EException.h"
 #include "platform/Prompts.h"
+#include "ui/Translations.h"
 
 bool guarded(const std::function<void()>& fn) {
   try {
@@ -15,7 +16,9 @@ bool guarded(const std::function<void()>& fn) {
   return false;
 }
 
-UlakhanApplication::UlakhanApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+UlakhanApplication::UlakhanApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  Translations::installQtTurkish(*this);
+}
 
 bool UlakhanApplication::notify(QObject* receiver, QEvent* event) {
   bool result = false;

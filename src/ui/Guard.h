@@ -8,7 +8,7 @@
 bool guarded(const std::function<void()>& fn);
 
 // The application object. Its notify() runs every event through guarded(), a last net for
-// handlers that were not wrapped themselves.
+// handlers that were not wrapped themselves. It installs Qt's own Turkish texts.
 class UlakhanApplication final : public QApplication {
  public:
   UlakhanApplication(int& argc, char** argv);

@@ -53,16 +53,29 @@ QIcon database() {
 }
 
 QIcon forDarkBackground(const QIcon& icon) {
+  const auto grey = [](const QColor& c) { return c.alpha() > 0 && c.hslSaturation() < 60; };
   QIcon out;
   for (int s : kSizes) {
     QImage img = icon.pixmap(s, s).toImage().convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < img.height(); ++y) {
-      auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+    // Only a dark symbol (mostly dark grey or black) is turned light; a light or coloured
+    // picture already shows on a dark ribbon.
+    int opaque = 0, dark = 0;
+    for (int y = 0; y < img.height(); ++y)
       for (int x = 0; x < img.width(); ++x) {
-        QColor c = QColor::fromRgba(line[x]);
-        if (c.alpha() == 0 || c.hslSaturation() >= 60) continue;
-        c.setHsl(c.hslHue(), c.hslSaturation(), 255 - c.lightness(), c.alpha());
-        line[x] = c.rgba();
+        const QColor c = QColor::fromRgba(img.pixel(x, y));
+        if (c.alpha() < 128) continue;
+        ++opaque;
+        dark += grey(c) && c.lightness() < 100;
+      }
+    if (opaque > 0 && dark * 2 > opaque) {
+      for (int y = 0; y < img.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < img.width(); ++x) {
+          QColor c = QColor::fromRgba(line[x]);
+          if (!grey(c)) continue;
+          c.setHsl(c.hslHue(), c.hslSaturation(), 255 - c.lightness(), c.alpha());
+          line[x] = c.rgba();
+        }
       }
     }
     out.addPixmap(QPixmap::fromImage(img));

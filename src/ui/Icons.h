@@ -5,7 +5,8 @@ namespace Icons {
 // The database connection: a cylinder with a plug, drawn at 16 and 32 pixels (the style has
 // no large picture for it).
 QIcon database();
-// The same picture for a dark background: grey and black parts turned light (their lightness
-// inverted), coloured parts kept, so that black symbols stay visible on a dark ribbon.
+// The same picture for a dark background: a dark symbol (mostly black or dark grey) has the
+// lightness of its grey parts inverted, so that it shows on a dark ribbon; light and coloured
+// pictures stay as they are.
 QIcon forDarkBackground(const QIcon& icon);
 }  // namespace Icons

@@ -117,6 +117,12 @@ void AskingTabBar::mousePressEvent(QMouseEvent* e) {
   QTabBar::mousePressEvent(e);
 }
 
+QSize AskingTabBar::tabSizeHint(int index) const {
+  QSize s = QTabBar::tabSizeHint(index);
+  if (tabWidth > 0) s.setWidth(tabWidth);
+  return s;
+}
+
 void AskingTabBar::wheelEvent(QWheelEvent* e) { e->ignore(); }
 
 Ribbon::Ribbon(QWidget* parent) : QFrame(parent) {

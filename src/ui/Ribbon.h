@@ -19,8 +19,11 @@ class AskingTabBar final : public QTabBar {
  public:
   explicit AskingTabBar(QWidget* parent);
   std::function<void(int index)> request;
+  // Every tab this wide (0: as wide as its caption).
+  int tabWidth = 0;
 
  protected:
+  QSize tabSizeHint(int index) const override;
   void mousePressEvent(QMouseEvent* e) override;
   void wheelEvent(QWheelEvent* e) override;
 };

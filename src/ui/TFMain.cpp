@@ -1,13 +1,16 @@
 #include "ui/TFMain.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDate>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScreen>
 #include <QSessionManager>
 #include <QSignalBlocker>
@@ -62,10 +65,13 @@ TFMain::TFMain(TFDM& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm) {
   v->addWidget(cxSplitter1);
   auto* tabs = new AskingTabBar(central);
   tabs->request = [this](int index) { guarded([&] { TabDurumChange(index); }); };
+  // A width of its own rather than a style sheet, which would keep the list below from
+  // following a change of skin.
+  tabs->tabWidth = 200;
   TabDurum = tabs;
   TabDurum->setObjectName(QStringLiteral("TabDurum"));
   TabDurum->setExpanding(false);
-  TabDurum->setStyleSheet(QStringLiteral("QTabBar::tab { width: 200px; }"));
+
   TabDurum->addTab(QStringLiteral("Gönderilecekler"));
   TabDurum->addTab(QStringLiteral("Gönderilmişler"));
   v->addWidget(TabDurum);
@@ -188,7 +194,7 @@ void TFMain::buildRibbon() {
 
   RibbonGroup* filtre = r->addGroup(islemler, QStringLiteral("Filtre"), QStringLiteral("grpFiltre"));
   btnTarama = command(QStringLiteral("btnTarama"), QStringLiteral("Gönderimi Başlat"),
-                      QStringLiteral("Gönderimi Başlat"), {}, [this] { m_sender->btnTaramaClick(); }, true);
+                      QStringLiteral("Gönderimi Başlat"), {}, [this] { btnTaramaClick(); }, true);
   btnTarama->setIcon(st->standardIcon(QStyle::SP_MediaPlay));
   setTaramaCaption(btnTarama->text());
   filtre->addLargeButton(btnTarama, 100);
@@ -274,6 +280,8 @@ void TFMain::applyStoredAppearance() {
     mnuSkins->clear();
     mnuSkins->addItems(names);
   }
+  // The box keeps its 130 pixels; its list is as wide as the longest skin name.
+  mnuSkins->view()->setMinimumWidth(mnuSkins->view()->sizeHintForColumn(0) + 2 * mnuSkins->view()->frameWidth() + 8);
   if (ReadIniValue(file, ini::HergunFarkliTema) != QLatin1String("1")) {
     Skin.setSkinName(ReadIniValue(file, ini::Tema, Skin.skinName()));
   } else {
@@ -311,7 +319,18 @@ void TFMain::FormShow() {
   const bool autoStart = ReadIniValue(file, ini::TaramaOtomatikAktif) == QLatin1String("1");
   btnStdAktif->setChecked(autoStart);
   btnTarama->setChecked(autoStart);
-  m_sender->btnTaramaClick();
+  btnTaramaClick();
+}
+
+void TFMain::btnTaramaClick() {
+  try {
+    m_sender->btnTaramaClick();
+  } catch (...) {
+    // A refused start changed nothing but the toggle: released, it shows the stopped state
+    // the scan is in, and the list tabs can be changed.
+    setTaramaDown(false);
+    throw;
+  }
 }
 
 bool TFMain::FormCloseQuery() {
@@ -450,6 +469,18 @@ void TFMain::NarvistaRibbonTabChanging(Ribbon*, int newTab, bool& Allow) {
     return;
   }
   Allow = false;
+  if (!Yetki::storedHashIsOurs() && !m_badHashReported) {
+    // Every password would be refused without a word of why: say it once, with the remedy.
+    m_badHashReported = true;
+    showMessage(QStringLiteral(
+                    "Ayarlar dosyasındaki yetki şifresi bu programın kaydettiği bir şifre değil "
+                    "(elle değiştirilmiş); hiçbir şifre kabul edilemez.\n\n"
+                    "%1 dosyasında [%2] bölümündeki \"%3\" değerini boşaltınız; "
+                    "sonra Tanımlamalar > Yetki Şifresi ile yeni şifreyi belirleyiniz.")
+                    .arg(QDir::toNativeSeparators(iniFile(m_dm)), ini::YetkiSifreHash.sectionName(),
+                         ini::YetkiSifreHash.keyName()));
+    return;
+  }
   {
     TFSifreSor prompt(this);
     if (Modal::exec(prompt) == QDialog::Accepted) Allow = Yetki::matches(prompt.EditSifre->text());
@@ -474,7 +505,15 @@ void TFMain::cbTemaClick() {
                 cbTema->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
-void TFMain::SBAyarClick() { OpenInNotepad(iniFile(m_dm)); }
+void TFMain::SBAyarClick() {
+  const QString file = iniFile(m_dm);
+  OpenInNotepad(file, [self = QPointer<TFMain>(this), file] {
+    if (!self) return;
+    self->showMessage(QStringLiteral("Ayarlar dosyasını açacak bir metin düzenleyici bulunamadı.\n\n"
+                               "Dosyayı bir metin düzenleyiciyle açınız:\n%1")
+                    .arg(QDir::toNativeSeparators(file)));
+  });
+}
 
 void TFMain::sbOtelBaglantiClick() {
   ConnectionDialog dialog(this);

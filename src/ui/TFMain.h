@@ -51,6 +51,8 @@ class TFMain final : public QMainWindow, public Operator {
   void NarvistaRibbonTabChanging(Ribbon* ribbon, int newTab, bool& Allow);
   bool TabDurumChange(int newIndex);
   void LBTemizleClick();
+  // The start/stop toggle: the scan's start/stop control, with a refusal releasing it.
+  void btnTaramaClick();
   void btnfilitreClick();
   void btnStdAktifClick();
   void mnuSkinsChange();
@@ -105,4 +107,5 @@ class TFMain final : public QMainWindow, public Operator {
   QTimer m_saveWidths;
   bool m_firstShown = false;
   bool m_closeConfirmed = false;
+  bool m_badHashReported = false;
 };

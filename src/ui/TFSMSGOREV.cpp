@@ -72,6 +72,9 @@ TFSMSGOREV::TFSMSGOREV(TFDM& dm, QWidget* parent) : QDialog(parent), m_dm(dm) {
   gridJobs->setSelectionBehavior(QAbstractItemView::SelectRows);
   gridJobs->setSelectionMode(QAbstractItemView::SingleSelection);
   gridJobs->verticalHeader()->hide();
+  // The labels keep their columns' widths and wrap onto a second line instead of being cut.
+  gridJobs->horizontalHeader()->setDefaultAlignment(Qt::Alignment::fromInt(Qt::AlignCenter | Qt::TextWordWrap));
+  gridJobs->horizontalHeader()->setMinimumHeight(2 * gridJobs->fontMetrics().lineSpacing() + 8);
   auto layoutColumns = [this] {
     const QStringList fields = m_dm.tSMSJOBS.fieldNames();
     for (int c = 0; c < fields.size() && c < m_model->columnCount(); ++c) {
@@ -129,9 +132,12 @@ TFSMSGOREV::TFSMSGOREV(TFDM& dm, QWidget* parent) : QDialog(parent), m_dm(dm) {
   preview = new QStandardItemModel(this);
   gridPreview = new QTableView(right);
   gridPreview->setObjectName(QStringLiteral("gridPreview"));
-  gridPreview->setGeometry(16, 252, 569, 143);
+  // Its place and width as designed; it ends inside the window, which the designed height of
+  // 143 pixels overran.
+  gridPreview->setGeometry(16, 252, 569, 392 - 252 - 6);
   gridPreview->setModel(preview);
   gridPreview->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  gridPreview->horizontalHeader()->setStretchLastSection(true);
 
   connect(btnTest, &QPushButton::clicked, this, [this] { guarded([this] { btnTestClick(); }); });
   connect(EditGorevAdi, &QLineEdit::textEdited, this,
@@ -166,7 +172,8 @@ void TFSMSGOREV::loadCurrent() {
   EditGorevAdi->setText(has ? ds.text(kName) : QString());
   MemoSelect->setPlainText(has ? ds.text(kSelect) : QString());
   MemoUpdate->setPlainText(has ? ds.text(kUpdate) : QString());
-  cbAktif->setChecked(has && ds.value(kAktif).toInt() == 1);
+  // Any value but 0 (and NULL) is active for the jobs run, 2 as well as 1.
+  cbAktif->setChecked(has && ds.value(kAktif).toInt() != 0);
   for (QWidget* w : {static_cast<QWidget*>(EditGorevAdi), static_cast<QWidget*>(MemoSelect),
                      static_cast<QWidget*>(MemoUpdate), static_cast<QWidget*>(cbAktif)})
     w->setEnabled(has);
@@ -264,6 +271,7 @@ void TFSMSGOREV::btnTestClick() {
     for (int c = 0; c < rec.count(); ++c) items << new QStandardItem(q.value(c).toString());
     preview->appendRow(items);
   }
+  gridPreview->resizeColumnsToContents();
 }
 
 bool TFSMSGOREV::askToSave() {

@@ -86,6 +86,15 @@ static QString storedHash() { return ReadIniValue(settingsFilePath(), ini::Yetki
 
 bool configured() { return !storedHash().isEmpty(); }
 
+bool storedHashIsOurs() {
+  const QByteArray hash = storedHash().toLatin1();
+  if (hash.isEmpty()) return true;
+  ensureSodium();
+  // -1: not a password hash string libsodium knows (typed or changed by hand).
+  return crypto_pwhash_str_needs_rehash(hash.constData(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                        crypto_pwhash_MEMLIMIT_INTERACTIVE) != -1;
+}
+
 bool matches(const QString& typed) {
   const QByteArray hash = storedHash().toLatin1();
   if (hash.isEmpty()) return true;

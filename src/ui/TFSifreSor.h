@@ -22,6 +22,9 @@ class TFSifreSor final : public QDialog {
 namespace Yetki {
 // Whether a password is configured.
 bool configured();
+// Whether the stored value is a hash this program made (or empty). A value typed into the
+// settings file by hand is none, and then no password can match.
+bool storedHashIsOurs();
 // Whether typed matches the configured password exactly (letter case counts).
 bool matches(const QString& typed);
 // Stores a new password's hash; an empty text removes the password.

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 namespace {
 
@@ -40,3 +42,26 @@ TEST(Launcher, overrideSeesTheCallAndCanBeRemoved) {
 }
 
 }  // namespace
+
+namespace {
+// Runs startWatched and waits (on an event loop) for its report.
+int watchedExitCode(const QString& program, const QStringList& args) {
+  int code = -2;
+  QEventLoop loop;
+  launcher::startWatched(program, args, [&](int c) {
+    code = c;
+    loop.quit();
+  });
+  if (code == -2) {
+    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+  return code;
+}
+}  // namespace
+
+TEST(Launcher, watchedStartReportsTheExitCodeOrThatItCouldNotStart) {
+  EXPECT_EQ(watchedExitCode("/bin/sh", {"-c", "exit 3"}), 3);
+  EXPECT_EQ(watchedExitCode("/bin/sh", {"-c", "exit 0"}), 0);
+  EXPECT_EQ(watchedExitCode("/nonexistent/ulakhan-editor", {"x"}), -1);
+}

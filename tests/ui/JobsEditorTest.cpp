@@ -1,4 +1,5 @@
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -224,4 +225,38 @@ TEST_F(JobsEditorTest, anUntouchedNewJobIsDroppedWithoutAQuestion) {
   ed->reject();
   EXPECT_TRUE(modals->questions().isEmpty());
   EXPECT_EQ(jobs(), 2);
+}
+
+TEST_F(JobsEditorTest, everythingReadsWholeInsideTheWindow) {
+  ed->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(ed.get()));
+  // The preview keeps its designed place and width and ends inside the window.
+  const QRect area(ed->gridPreview->mapTo(ed.get(), QPoint(0, 0)), ed->gridPreview->size());
+  EXPECT_EQ(area.topLeft(), QPoint(273 + 16, 252));
+  EXPECT_EQ(area.width(), 569);
+  EXPECT_LE(area.bottom(), ed->height() - 1);
+  // The last-run label keeps its column width and wraps instead of being cut.
+  QHeaderView* h = ed->gridJobs->horizontalHeader();
+  const int last = dm->tSMSJOBS.fieldIndex(QStringLiteral("LASTEXECTIME"));
+  EXPECT_EQ(h->sectionSize(last), 116);
+  const QString label = QStringLiteral("Son Çalıştırılma Zamanı");
+  const QRect needed = h->fontMetrics().boundingRect(QRect(0, 0, 116 - 8, 1000), Qt::TextWordWrap, label);
+  EXPECT_LE(needed.width(), 116 - 8);
+  EXPECT_LE(needed.height(), h->height() - 4);
+  // The refusal of a text that is no query is shown whole.
+  typeSelect(QStringLiteral("DELETE FROM SMS"));
+  ed->btnTest->click();
+  const QString refusal = preview()->item(0, 0)->text();
+  EXPECT_GE(ed->gridPreview->columnWidth(0), ed->gridPreview->fontMetrics().horizontalAdvance(refusal));
+}
+
+TEST_F(JobsEditorTest, anyNonZeroAktifShowsChecked) {
+  run(QStringLiteral("UPDATE DTSMSJOBS SET AKTIF=2 WHERE GOREVADI='Uçuş'"));
+  run(QStringLiteral("UPDATE DTSMSJOBS SET AKTIF=NULL WHERE GOREVADI='İkinci'"));
+  nav(Refresh);
+  nav(First);
+  EXPECT_TRUE(ed->cbAktif->isChecked());
+  nav(Next);
+  EXPECT_EQ(ed->EditGorevAdi->text(), QStringLiteral("İkinci"));
+  EXPECT_FALSE(ed->cbAktif->isChecked());
 }
