@@ -292,7 +292,7 @@ void QueueGrid::layoutMessageColumn() {
   }
   if (message < 0) return;
   const int room = viewport()->width();
-  const int w = m_operator.value(m_message, std::max({room - others, room / 2, 120}));
+  const int w = m_operator.value(m_message, std::max({room - others, room * 3 / 5, 120}));
   if (m_header->sectionSize(message) == w) return;
   m_applying = true;
   m_header->resizeSection(message, w);

@@ -81,7 +81,8 @@ class FilterHeader final : public QHeaderView {
 // the header's context menu chooses the shown columns.
 // Widths: a column the operator has dragged keeps that width; the others are fitted to their
 // label and content (at most kMaxFitted pixels; the tooltip shows the rest) when rows first
-// show; the message column takes the remaining room, at least half the list's width.
+// show; the message column takes the remaining room, at least three fifths of the list's
+// width.
 class QueueGrid final : public QTableView {
   Q_OBJECT
  public:

@@ -73,7 +73,7 @@ TEST_F(ReadableWindow, columnsFitTheirLabelsAndContentAndTheMessageTakesTheRoom)
   }
   EXPECT_GE(h->sectionSize(column("TEL")), QFontMetrics(g->font()).horizontalAdvance("05321000000"));
   const int room = g->viewport()->width();
-  EXPECT_EQ(h->sectionSize(column("MESAJ")), std::max(room - others, room / 2));
+  EXPECT_EQ(h->sectionSize(column("MESAJ")), std::max(room - others, room * 3 / 5));
   EXPECT_EQ(h->sectionResizeMode(column("MESAJ")), QHeaderView::Interactive);
   // The whole text is the cell's tooltip.
   const QModelIndex cell = g->model()->index(0, column("MESAJ"));
