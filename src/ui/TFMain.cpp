@@ -194,7 +194,7 @@ void TFMain::buildRibbon() {
 
   RibbonGroup* filtre = r->addGroup(islemler, QStringLiteral("Filtre"), QStringLiteral("grpFiltre"));
   btnTarama = command(QStringLiteral("btnTarama"), QStringLiteral("Gönderimi Başlat"),
-                      QStringLiteral("Gönderimi Başlat"), {}, [this] { btnTaramaClick(); }, true);
+                      QStringLiteral("Gönderimi Başlat"), {}, [this] { m_sender->btnTaramaClick(); }, true);
   btnTarama->setIcon(st->standardIcon(QStyle::SP_MediaPlay));
   setTaramaCaption(btnTarama->text());
   filtre->addLargeButton(btnTarama, 100);
@@ -319,18 +319,7 @@ void TFMain::FormShow() {
   const bool autoStart = ReadIniValue(file, ini::TaramaOtomatikAktif) == QLatin1String("1");
   btnStdAktif->setChecked(autoStart);
   btnTarama->setChecked(autoStart);
-  btnTaramaClick();
-}
-
-void TFMain::btnTaramaClick() {
-  try {
-    m_sender->btnTaramaClick();
-  } catch (...) {
-    // A refused start changed nothing but the toggle: released, it shows the stopped state
-    // the scan is in, and the list tabs can be changed.
-    setTaramaDown(false);
-    throw;
-  }
+  m_sender->btnTaramaClick();
 }
 
 bool TFMain::FormCloseQuery() {
@@ -408,7 +397,11 @@ QString TFMain::progressText() const { return progBar->caption(); }
 bool TFMain::progressMarquee() const { return progBar->marquee(); }
 
 void TFMain::showMessage(const QString& text) { Boxes::message(this, text); }
-void TFMain::repaint() { QMainWindow::repaint(); }
+void TFMain::repaint() {
+  // Paints now what has changed (the row just sent, the status text), not the whole window:
+  // a full repaint per sent row cost more than the row's own database work.
+  QCoreApplication::sendPostedEvents(this, QEvent::UpdateRequest);
+}
 void TFMain::processEvents() { QCoreApplication::processEvents(); }
 void TFMain::pause(int ms) {
   if (ms > 0) QThread::msleep(static_cast<unsigned long>(ms));

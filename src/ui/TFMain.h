@@ -51,8 +51,6 @@ class TFMain final : public QMainWindow, public Operator {
   void NarvistaRibbonTabChanging(Ribbon* ribbon, int newTab, bool& Allow);
   bool TabDurumChange(int newIndex);
   void LBTemizleClick();
-  // The start/stop toggle: the scan's start/stop control, with a refusal releasing it.
-  void btnTaramaClick();
   void btnfilitreClick();
   void btnStdAktifClick();
   void mnuSkinsChange();
