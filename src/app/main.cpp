@@ -2,6 +2,7 @@
 #include <QTimer>
 
 #include "data/TFDM.h"
+#include "platform/CurlEventWait.h"
 #include "ui/Boxes.h"
 #include "ui/Guard.h"
 #include "ui/TFMain.h"
@@ -32,6 +33,8 @@ class ExitAfterFirstPaint final : public QObject {
 // first show reads the scan settings before any tick; then the loop until a confirmed close.
 int main(int argc, char** argv) {
   UlakhanApplication app(argc, argv);
+  // Provider calls wait inside the event loop: the window stays alive while one takes long.
+  curlwait::setEnabled(true);
   MessageBoxPrompts boxes;
   prompts::install(&boxes);
 

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include "platform/CurlEventWait.h"
 #include "platform/TextCodec.h"
 
 #include <QUrl>
@@ -117,7 +118,7 @@ HttpResponse HttpClient::Impl::perform(const QString& url, const QByteArray& pay
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
 
   t_lastExchange = HttpExchange();
-  const CURLcode rc = curl_easy_perform(curl);
+  const CURLcode rc = curlwait::perform(curl);
   {
     long requestSize = 0;
     long status = 0;
@@ -125,6 +126,7 @@ HttpResponse HttpClient::Impl::perform(const QString& url, const QByteArray& pay
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     t_lastExchange.sent = requestSize > 0;
     t_lastExchange.status = status;
+    t_lastExchange.aborted = rc == CURLE_ABORTED_BY_CALLBACK;
   }
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
   curl_slist_free_all(headers);
@@ -139,6 +141,8 @@ HttpResponse HttpClient::Impl::perform(const QString& url, const QByteArray& pay
     const QString detail = QString::fromUtf8(errorBuffer).trimmed();
     if (!detail.isEmpty() && detail != text)
       text += QStringLiteral(": ") + detail;
+    if (rc == CURLE_ABORTED_BY_CALLBACK)
+      throw HttpError(HttpError::Kind::Aborted, QStringLiteral("İstek yarıda bırakıldı (program kapanıyor)"));
     throw HttpError(rc == CURLE_OPERATION_TIMEDOUT ? HttpError::Kind::Timeout
                                                    : HttpError::Kind::Transport,
                     text);

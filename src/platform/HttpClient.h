@@ -6,12 +6,13 @@
 #include <memory>
 #include <stdexcept>
 
-// Blocking HTTP(S) client on libcurl. One object may make many requests; its cookies live as
+// HTTP(S) client on libcurl. A request blocks its caller; on the application's thread, once
+// event-driven waits are on (curlwait), the event loop goes on meanwhile. One object may make many requests; its cookies live as
 // long as the object. Certificates are verified against the system store; the standard
 // http_proxy / https_proxy / no_proxy variables are honoured.
 class HttpError : public std::runtime_error {
  public:
-  enum class Kind { Transport, Timeout, Status, TooLarge };
+  enum class Kind { Transport, Timeout, Status, TooLarge, Aborted };
   HttpError(Kind kind, const QString& text, long status = 0);
   Kind kind() const { return m_kind; }
   long status() const { return m_status; }  // HTTP status for Kind::Status
@@ -48,6 +49,7 @@ struct HttpResponse {
 struct HttpExchange {
   bool sent = false;      // the request went (at least in part) onto the wire
   long status = 0;        // the HTTP status of the answer; 0 when none arrived
+  bool aborted = false;   // cut short by the program itself (it is closing)
 };
 
 class HttpClient final {

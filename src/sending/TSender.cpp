@@ -1,6 +1,7 @@
 #include "sending/TSender.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -54,6 +55,8 @@ struct TSender::Impl {
   bool inBatch = false;
   int running = 0;  // passes and status checks under way (nested ones included)
   bool queueReset = false;
+  bool checking = false;       // a status check is under way
+  bool stopRequested = false;  // the program is closing: no new row, no new tick
   Dataset statusRows{QStringLiteral("qDurum")};
   QueueLock queueLock;
   std::unique_ptr<Outbox> outbox;
@@ -385,6 +388,11 @@ HttpClient& TSender::ht() { return d->ht; }
 void TSender::setRowPauseMs(int ms) { d->rowPauseMs = ms; }
 int TSender::rowPauseMs() const { return d->rowPauseMs; }
 bool TSender::busy() const { return d->running > 0; }
+
+void TSender::requestStop() {
+  d->stopRequested = true;
+  TimerSMS.stop();
+}
 void TSender::setFormPostTimeoutMs(int ms) { d->formPostTimeoutMs = ms; }
 
 QString TSender::URLPostSMS(const QList<HttpClient::Field>& Parameters) {
@@ -394,8 +402,9 @@ QString TSender::URLPostSMS(const QList<HttpClient::Field>& Parameters) {
 void TSender::TimerSMSTimer() {
   // A tick that arrives while a pass or a check is still under way (a provider call, a
   // message box) waits for the next one.
-  if (d->running > 0)
+  if (d->running > 0 || d->stopRequested)
     return;
+  const Running running(*this, d->running);
   // One lock over the pass and the status check: another copy does neither meanwhile.
   const LockHold lock(d->queueLock);
   if (!lock.held()) {
@@ -403,7 +412,8 @@ void TSender::TimerSMSTimer() {
     return;
   }
   LBAktarClick();
-  SMSDurumKontrol();
+  if (!d->stopRequested)
+    SMSDurumKontrol();
 }
 
 void TSender::SQLCheck() { ::SQLCheck(d->dm); }
@@ -411,7 +421,7 @@ void TSender::SQLCheck() { ::SQLCheck(d->dm); }
 void TSender::LBAktarClick() {
   // A second pass started from inside this one (the "Gönder" command while the window
   // processes its events) would walk a reopened queue under this one and send rows twice.
-  if (d->inBatch)
+  if (d->inBatch || d->stopRequested)
     return;
   const Running running(*this, d->running);
   TFDM& dm = d->dm;
@@ -456,7 +466,7 @@ void TSender::LBAktarClick() {
     t.first();
     // The walk ends when the toggle is released or the queue was reopened under it (a list
     // tab changed between two rows); rows not reached stay unsent for the next pass.
-    while (!t.eof() && op.taramaDown() && !d->queueReset) {
+    while (!t.eof() && op.taramaDown() && !d->queueReset && !d->stopRequested) {
       if (t.value(dm.DurumField).toInt() != 0) {
         t.next();
         continue;
@@ -489,12 +499,15 @@ void TSender::LBAktarClick() {
       op.pause(d->rowPauseMs);
       // A released toggle ends the walk here, before the cursor moves: a move would drop the
       // row that "&Yeni" (which releases it) has just appended for the operator.
-      if (d->queueReset || !op.taramaDown())
+      if (d->queueReset || !op.taramaDown() || d->stopRequested)
         break;
       t.next();
     }
   } catch (const std::exception& e) {
-    op.showMessage(exceptionText(e));
+    // A call cut short because the program is closing needs no box: its row is sent once
+    // more at the next start, as the journal knows.
+    if (!HttpClient::lastExchange().aborted)
+      op.showMessage(exceptionText(e));
   } catch (...) {
     restore();
     throw;
@@ -532,7 +545,13 @@ void TSender::sbYeniClick() {
 }
 
 void TSender::SMSDurumKontrol() {
+  // A second check started from inside the first (the button while a provider answers)
+  // would reopen the rows the first one walks.
+  if (d->checking || d->stopRequested)
+    return;
   const Running running(*this, d->running);
+  d->checking = true;
+  const auto done = qScopeGuard([this] { d->checking = false; });
   TFDM& dm = d->dm;
   const StatusProvider provider = sendrules::statusProvider(dm.Firma);
   if (provider == StatusProvider::None)
@@ -572,12 +591,13 @@ void TSender::SMSDurumKontrol() {
         return;
     }
     const int length = rows.fieldLength(kResult);
-    for (rows.first(); !rows.eof(); rows.next()) {
+    for (rows.first(); !rows.eof() && !d->stopRequested; rows.next()) {
       const QString status = asker->ask(rows.text(kOperatorId));
       dm.exec(QStringLiteral("UPDATE SMS SET OPERATORSMSRESULT=? WHERE ID=?"),
               {sendrules::fitColumn(status, length), rows.value(QStringLiteral("ID"))});
     }
   } catch (const std::exception& e) {
-    d->op.showMessage(exceptionText(e));
+    if (!HttpClient::lastExchange().aborted)
+      d->op.showMessage(exceptionText(e));
   }
 }

@@ -41,6 +41,10 @@ class TSender : public QObject {
   // True while a send pass or a status check runs (a caller that wants to stop cleanly waits
   // for it to end: the current row is never left half done).
   bool busy() const;
+  // Ends the work under way as soon as the current row is done (its provider call answered,
+  // its row written): the walk stops, the tick's status check is skipped, no new tick starts.
+  // For a program that is closing; idle() follows when busy() turns false.
+  void requestStop();
 
   // The per-row pause of a batch (500 ms); benchmarks and tests set 0.
   void setRowPauseMs(int ms);

@@ -27,6 +27,7 @@
 #include "data/TFDM.h"
 #include "data/Utils.h"
 #include "platform/Clock.h"
+#include "platform/CurlEventWait.h"
 #include "platform/HotKey.h"
 #include "platform/Prompts.h"
 #include "sending/TSender.h"
@@ -43,6 +44,8 @@
 
 namespace {
 constexpr int kTabTanimlar = 1;
+// How long a confirmed close waits for a provider that is still answering.
+constexpr int kCloseGraceMs = 15000;
 
 QString iniFile(TFDM& dm) { return dm.SettingsPath.isEmpty() ? settingsFilePath() : dm.SettingsPath; }
 }  // namespace
@@ -134,7 +137,12 @@ TFMain::TFMain(TFDM& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm) {
       m_sender->TimerSMS.stop();
       return;
     }
+    // While a tick's own error box is open, later ticks wait: the same error would otherwise
+    // stack one box per tick on an unattended screen.
+    if (m_tickBoxOpen) return;
+    m_tickBoxOpen = true;
     guarded([this] { m_sender->TimerSMSTimer(); });
+    m_tickBoxOpen = false;
   });
   connect(qApp, &QGuiApplication::commitDataRequest, this, &TFMain::commitData);
 
@@ -339,6 +347,18 @@ void TFMain::closeEvent(QCloseEvent* e) {
   if (m_saveWidths.isActive()) {
     m_saveWidths.stop();
     saveColumnWidths(m_shownTab);
+  }
+  if (m_sender->busy()) {
+    // A provider is answering: the program ends once that row is written, so the message is
+    // neither lost nor sent again at the next start. A provider that hangs is cut off after
+    // a grace period (its row then goes once more at the next start).
+    e->ignore();
+    m_sender->requestStop();
+    setStatusText(QStringLiteral("Gönderilen mesaj tamamlanınca program kapanacak ..."));
+    connect(m_sender.get(), &TSender::idle, this, [this] { close(); },
+            Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+    QTimer::singleShot(kCloseGraceMs, this, [] { curlwait::abortAll(); });
+    return;
   }
   e->accept();
   QCoreApplication::quit();

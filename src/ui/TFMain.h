@@ -106,4 +106,5 @@ class TFMain final : public QMainWindow, public Operator {
   bool m_firstShown = false;
   bool m_closeConfirmed = false;
   bool m_badHashReported = false;
+  bool m_tickBoxOpen = false;  // a tick (or its error box) is under way
 };
