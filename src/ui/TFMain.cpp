@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDir>
+#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,7 +18,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabBar>
-#include <QThread>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <climits>
@@ -424,7 +425,11 @@ void TFMain::repaint() {
 }
 void TFMain::processEvents() { QCoreApplication::processEvents(); }
 void TFMain::pause(int ms) {
-  if (ms > 0) QThread::msleep(static_cast<unsigned long>(ms));
+  // The window goes on handling its events through the pause between two rows.
+  if (ms <= 0) return;
+  QEventLoop wait;
+  QTimer::singleShot(ms, &wait, &QEventLoop::quit);
+  wait.exec();
 }
 
 // ---- list ----
