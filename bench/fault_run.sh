@@ -2,7 +2,7 @@
 # Fault run: the real program sends a queue of a few hundred rows through the provider
 # simulator while faults are made, and the outcome is counted message by message.
 #   fault_run.sh --ulakhan EXE --sim EXE --prepare SCRIPT [--rows N] [--kills N]
-#                [--slow-ms MS] [--scenario all|kill|lock|missing] [--keep]
+#                [--slow-ms MS] [--scenario all|kill|lock|missing|two] [--keep]
 # Scenarios:
 #   kill     the program is killed (SIGKILL) at random moments and started again until the
 #            queue is empty; a provider that takes --slow-ms per call makes many kills fall
@@ -10,6 +10,8 @@
 #   lock     another program holds a write lock on the database past the busy time-out,
 #            again and again, while the queue is sent
 #   missing  the update table named in the settings does not exist; then it is fixed
+#   two      two copies of the program (two folders, as on two front-office PCs) send from
+#            the same queue at once, with a provider that takes a second per message
 # Per scenario it prints: rows, rows flagged sent, messages lost (flagged, never received),
 # messages received twice, resends the program recorded, kills (and how many fell inside a
 # provider call), hotel LOG rows missing or doubled.
@@ -197,12 +199,36 @@ run_missing() {
   kill "$sim_pid" 2>/dev/null; wait "$sim_pid" 2>/dev/null
 }
 
+run_two() {
+  local saved_slow="$slow" saved_rows="$rows"
+  slow=1000
+  rows=40
+  setup two
+  # The second copy: its own folder, the same database file.
+  mkdir -p "$work/second"
+  cp "$work/demo/ulakhan" "$work/second/ulakhan"
+  sed "s|^ConnectionStr=.*|ConnectionStr=Provider=SQLite;Data Source=$db|" "$work/demo/Ulakhan.Ini" \
+    >"$work/second/Ulakhan.Ini"
+  start_app
+  local first="$app_pid"
+  "$work/second/ulakhan" >>"$work/second.out" 2>&1 &
+  local second=$!
+  wait_empty $((rows * 3 + 60)) || echo "two: the queue did not empty in time" >&2
+  kill -KILL "$first" "$second" 2>/dev/null; wait "$first" "$second" 2>/dev/null
+  app_pid=""
+  report two
+  kill "$sim_pid" 2>/dev/null; wait "$sim_pid" 2>/dev/null
+  slow="$saved_slow"
+  rows="$saved_rows"
+}
+
 start_dismisser
 case "$scenario" in
   kill) run_kill ;;
   lock) run_lock ;;
   missing) run_missing ;;
-  all) run_kill; run_lock; run_missing ;;
+  two) run_two ;;
+  all) run_kill; run_lock; run_missing; run_two ;;
   *) echo "fault_run: unknown scenario $scenario" >&2; exit 2 ;;
 esac
 exit "$failed"
