@@ -79,9 +79,22 @@ struct TSender::Impl {
     if (!outbox)
       outbox = std::make_unique<Outbox>(outboxPath());
     dm.DB();  // connects, so the connection string in force names the queue
-    outbox->setQueue(Outbox::queueIdOf(dm.CurrentConnectionString, dm.SMSTable, dm.KeyField));
+    const QStringList names{dm.CurrentConnectionString, dm.SMSTable, dm.KeyField};
+    if (names != queueNames) {
+      queueNames = names;
+      outbox->setQueue(Outbox::queueIdOf(names[0], names[1], names[2]));
+      mayHavePending = true;
+    }
     return *outbox;
   }
+  QStringList queueNames;  // what the journal's queue id was made of
+  // Whether the journal may hold entries whose database writes are not done. Only a copy
+  // that holds the queue's lock writes them, so after one complete recovery only this
+  // copy's own failures (or a leftover met in the walk) can add any: an idle tick then
+  // costs no journal read.
+  bool mayHavePending = true;
+  // The status check's flag column, once looked up (the table's columns are read once).
+  QString statusFlag;
 
   // Before the first provider call of a pass: what the pass will write must take writes.
   void checkWritable(SendProvider provider);
@@ -307,6 +320,8 @@ void TSender::Impl::storeAndMark(const SendAnswer& answer, const QString& key) {
 
 void TSender::Impl::recoverPending() {
   Outbox& box = journal();
+  if (!mayHavePending)
+    return;
   for (const Outbox::Entry& e : box.pending()) {
     if (e.state == Outbox::State::Accepted) {
       // The provider took it; the row may or may not carry the answer and the flag yet.
@@ -337,6 +352,7 @@ void TSender::Impl::recoverPending() {
     if (!logError.isEmpty())
       op.showMessage(logError);
   }
+  mayHavePending = false;
 }
 
 bool TSender::Impl::sendRow(SendProvider provider, const QString& key, const QString& phone,
@@ -347,8 +363,10 @@ bool TSender::Impl::sendRow(SendProvider provider, const QString& key, const QSt
     const bool same = earlier->phone == phone && earlier->textHash == hash;
     // Accepted before and not yet marked: never sent again (its writes are recovered at the
     // start of a pass; a row met here again is left for that).
-    if (same && earlier->state != Outbox::State::Calling)
+    if (same && earlier->state != Outbox::State::Calling) {
+      mayHavePending = true;
       return false;
+    }
   }
   box.begin(key, phone, hash, sendrules::providerName(provider), Clock::now());
   SendAnswer answer;
@@ -504,6 +522,8 @@ void TSender::LBAktarClick() {
       t.next();
     }
   } catch (const std::exception& e) {
+    // Whatever failed may have left an accepted message without its writes.
+    d->mayHavePending = true;
     // A call cut short because the program is closing needs no box: its row is sent once
     // more at the next start, as the journal knows.
     if (!HttpClient::lastExchange().aborted)
@@ -561,15 +581,22 @@ void TSender::SMSDurumKontrol() {
   Dataset& rows = d->statusRows;
   rows.close();
   const SqlDialect::Kind kind = dm.dialect();
-  rows.setSql(sendrules::smsColumnsQuery(kind));
-  rows.open();
-  // The table this program creates has no SMSGONDERILDI; its own sent flag says the same.
-  const QString flag = rows.fieldIndex(QStringLiteral("SMSGONDERILDI")) >= 0
-                           ? QStringLiteral("SMSGONDERILDI")
-                           : dm.DurumField;
-  rows.close();
-  rows.setSql(sendrules::statusQuery(kind, flag));
-  rows.open();
+  if (d->statusFlag.isEmpty()) {
+    rows.setSql(sendrules::smsColumnsQuery(kind));
+    rows.open();
+    // The table this program creates has no SMSGONDERILDI; its own sent flag says the same.
+    d->statusFlag = rows.fieldIndex(QStringLiteral("SMSGONDERILDI")) >= 0
+                        ? QStringLiteral("SMSGONDERILDI")
+                        : dm.DurumField;
+    rows.close();
+  }
+  rows.setSql(sendrules::statusQuery(kind, d->statusFlag));
+  try {
+    rows.open();
+  } catch (...) {
+    d->statusFlag.clear();  // looked up again next time: the table may have changed
+    throw;
+  }
 
   try {
     if (rows.isEmpty())
