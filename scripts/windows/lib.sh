@@ -47,14 +47,15 @@ SRC
 }
 
 # Unpacks Debian's source of $1 (with Debian's patches applied) under $WIN_SRC once; prints
-# the folder.
+# the folder. With WIN_NO_FETCH=1 a source not unpacked yet fails instead.
 win_source_dir() {
   local pkg="$1" ver dir
-  ver="$(apt-cache showsrc "$pkg" | sed -n 's/^Version: //p' | sort -V | tail -1)"
+  ver="$(apt-cache showsrc "$pkg" 2>/dev/null | sed -n 's/^Version: //p' | sort -V | tail -1)"
   [ -n "$ver" ] || { echo "build-windows: no source package $pkg (deb-src missing?)" >&2; return 1; }
   ver="${ver#*:}"
   dir="$WIN_SRC/$pkg-$ver"
   if [ ! -f "$dir/.unpacked" ]; then
+    [ "${WIN_NO_FETCH:-0}" = 1 ] && return 1
     rm -rf "$dir" "$dir.tmp"
     mkdir -p "$dir.tmp"
     (cd "$dir.tmp" && apt-get source -qq --only-source "$pkg=$ver" >&2)
@@ -104,11 +105,15 @@ TC
 win_key() { printf '%s\n' "$@" | sha256sum | cut -c1-12; }
 
 SODIUM_CONFIGURE=(--host=$WIN_TRIPLE --enable-static --disable-shared --disable-ssp --with-pic=no)
-win_build_sodium() {
-  local ver key
+win_sodium_prefix() {
+  local ver
   ver="$(basename "$SODIUM_SRC")"
-  key="$(win_key "$ver" "${SODIUM_CONFIGURE[*]}" SODIUM_STATIC)"
-  SODIUM_PREFIX="$WIN_CACHE/$ver-$key"
+  SODIUM_PREFIX="$WIN_CACHE/$ver-$(win_key "$ver" "${SODIUM_CONFIGURE[*]}" SODIUM_STATIC)"
+}
+win_build_sodium() {
+  local ver
+  ver="$(basename "$SODIUM_SRC")"
+  win_sodium_prefix
   [ -f "$SODIUM_PREFIX/.done" ] && { win_log "libsodium: cached $SODIUM_PREFIX"; return 0; }
   win_log "libsodium: building into $SODIUM_PREFIX"
   local work="$WIN_CACHE/work/$ver"
@@ -136,14 +141,18 @@ CURL_CONFIGURE=(--host=$WIN_TRIPLE --enable-static --disable-shared
 # Debian's curl source carries its GnuTLS and NSS build patches last; they are taken back out
 # for a Schannel build.
 CURL_REVERSE_PATCHES=(99_nss.patch 90_gnutls.patch)
-win_build_curl() {
-  local ver key patches=""
+win_curl_prefix() {
+  local ver p patches=""
   ver="$(basename "$CURL_SRC")"
   for p in "${CURL_REVERSE_PATCHES[@]}"; do
     [ -f "$CURL_SRC/debian/patches/$p" ] && patches+="$(sha256sum < "$CURL_SRC/debian/patches/$p")"
   done
-  key="$(win_key "$ver" "${CURL_CONFIGURE[*]}" "$patches")"
-  CURL_PREFIX="$WIN_CACHE/$ver-$key"
+  CURL_PREFIX="$WIN_CACHE/$ver-$(win_key "$ver" "${CURL_CONFIGURE[*]}" "$patches")"
+}
+win_build_curl() {
+  local ver
+  ver="$(basename "$CURL_SRC")"
+  win_curl_prefix
   [ -f "$CURL_PREFIX/.done" ] && { win_log "curl: cached $CURL_PREFIX"; return 0; }
   win_log "curl: building into $CURL_PREFIX"
   local work="$WIN_CACHE/work/$ver"
@@ -186,11 +195,16 @@ win_qt_bundle_sqlite() {
   rm -rf "$work"
 }
 
-win_build_qt() {
-  local ver key
+win_qt_prefix() {
+  local ver
   ver="$(basename "$QT_SRC")"
-  key="$(win_key "$ver" "${QT_CONFIGURE[*]}" "$(cat "$WIN_TOOLCHAIN")" "$(basename "$SQLITE_SRC")")"
-  QT_PREFIX="$WIN_CACHE/$ver-$key"
+  QT_KEY="$(win_key "$ver" "${QT_CONFIGURE[*]}" "$(cat "$WIN_TOOLCHAIN")" "$(basename "$SQLITE_SRC")")"
+  QT_PREFIX="$WIN_CACHE/$ver-$QT_KEY"
+}
+win_build_qt() {
+  local key
+  win_qt_prefix
+  key="$QT_KEY"
   [ -f "$QT_PREFIX/.done" ] && { win_log "Qt: cached $QT_PREFIX"; return 0; }
   win_qt_bundle_sqlite
   win_log "Qt: building into $QT_PREFIX (about an hour)"
@@ -213,3 +227,117 @@ win_build_qt() {
 
 # Set after win_fetch_sources and the three builds: where each dependency lives.
 win_roots() { echo "$QT_PREFIX;$CURL_PREFIX;$SODIUM_PREFIX"; }
+
+# Sets the *_SRC and *_PREFIX variables from what is already unpacked, fetching and building
+# nothing; then succeeds when Qt, curl and libsodium are all built.
+win_deps_cached() {
+  [ -f "$WIN_TOOLCHAIN" ] || return 1
+  QT_SRC="$(WIN_NO_FETCH=1 win_source_dir qt6-base)" &&
+    CURL_SRC="$(WIN_NO_FETCH=1 win_source_dir curl)" &&
+    SODIUM_SRC="$(WIN_NO_FETCH=1 win_source_dir libsodium)" &&
+    SQLITE_SRC="$(WIN_NO_FETCH=1 win_source_dir sqlite3)" || return 1
+  win_qt_prefix
+  win_curl_prefix
+  win_sodium_prefix
+  [ -f "$QT_PREFIX/.done" ] && [ -f "$CURL_PREFIX/.done" ] && [ -f "$SODIUM_PREFIX/.done" ]
+}
+
+# GoogleTest for MinGW, from Debian's source, for the cross-built unit tests.
+GTEST_CMAKE=(-DCMAKE_BUILD_TYPE=Release -DBUILD_GMOCK=ON -Dgtest_disable_pthreads=ON)
+win_build_gtest() {
+  local src ver key
+  src="$(win_source_dir googletest)"
+  ver="$(basename "$src")"
+  key="$(win_key "$ver" "${GTEST_CMAKE[*]}" "$(cat "$WIN_TOOLCHAIN")")"
+  GTEST_PREFIX="$WIN_CACHE/$ver-$key"
+  [ -f "$GTEST_PREFIX/.done" ] && { win_log "googletest: cached $GTEST_PREFIX"; return 0; }
+  win_log "googletest: building into $GTEST_PREFIX"
+  local work="$WIN_CACHE/work/$ver"
+  rm -rf "$work" "$GTEST_PREFIX"
+  $WIN_NICE cmake -S "$src" -B "$work" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$WIN_TOOLCHAIN" \
+    -DULAKHAN_WIN_ROOTS= -DCMAKE_INSTALL_PREFIX="$GTEST_PREFIX" "${GTEST_CMAKE[@]}" >/dev/null
+  $WIN_NICE cmake --build "$work" --parallel "$WIN_JOBS" >/dev/null
+  cmake --install "$work" >/dev/null
+  rm -rf "$work"
+  touch "$GTEST_PREFIX/.done"
+}
+
+# Only the cached prefixes are searched for pkg-config files: never the build machine's.
+win_pkg_config_env() {
+  export PKG_CONFIG_LIBDIR="$CURL_PREFIX/lib/pkgconfig:$SODIUM_PREFIX/lib/pkgconfig"
+  export PKG_CONFIG_PATH=
+}
+
+# Cross-builds Ulakhan (and with $1 = 1 the unit tests that need no local server) in
+# $WIN_BUILD_DIR, against Qt's own toolchain file, which loads ours.
+win_build_ulakhan() {
+  local with_tests="${1:-0}" roots="$CURL_PREFIX;$SODIUM_PREFIX" tests=OFF
+  if [ "$with_tests" = 1 ]; then
+    win_build_gtest
+    roots+=";$GTEST_PREFIX"
+    tests=ON
+  fi
+  win_log "Ulakhan: building in $WIN_BUILD_DIR"
+  (
+    win_pkg_config_env
+    cmake -S "$ROOT" -B "$WIN_BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_TOOLCHAIN_FILE="$QT_PREFIX/lib/cmake/Qt6/qt.toolchain.cmake" \
+      -DULAKHAN_WIN_ROOTS="$roots" -DULAKHAN_BUILD_TESTS=$tests >/dev/null
+    cmake --build "$WIN_BUILD_DIR" --parallel "$WIN_JOBS"
+  )
+}
+
+# Folders where the DLLs the program needs are found; anything not found here is Windows' own.
+win_dll_dirs() {
+  echo "$QT_PREFIX/bin"
+  echo "/usr/lib/gcc/$WIN_TRIPLE/$(ls /usr/lib/gcc/$WIN_TRIPLE | grep -- '-posix$' | sort -V | tail -1)"
+  echo "/usr/$WIN_TRIPLE/lib"
+}
+
+# Copies into $1 every DLL that the executables and DLLs under $1 import from win_dll_dirs,
+# and what those import in turn.
+win_copy_dlls() {
+  local dest="$1" changed=1 f dll dir
+  local -a dirs
+  mapfile -t dirs < <(win_dll_dirs)
+  while [ "$changed" = 1 ]; do
+    changed=0
+    while IFS= read -r dll; do
+      [ -f "$dest/$dll" ] && continue
+      for dir in "${dirs[@]}"; do
+        f="$(find "$dir" -maxdepth 1 -iname "$dll" | head -1)"
+        if [ -n "$f" ]; then
+          cp "$f" "$dest/$(basename "$f")"
+          changed=1
+          break
+        fi
+      done
+    done < <(find "$dest" -iname '*.exe' -o -iname '*.dll' | xargs -r $WIN_TRIPLE-objdump -p |
+             sed -n 's/^\s*DLL Name: //p' | sort -u)
+  done
+}
+
+# dist/ulakhan-windows-x64.zip: one folder "Ulakhan" to copy anywhere and run.
+WIN_ZIP="$ROOT/dist/ulakhan-windows-x64.zip"
+win_pack_zip() {
+  local stage="$WIN_BUILD_DIR/package" app
+  app="$stage/Ulakhan"
+  rm -rf "$stage"
+  mkdir -p "$app/platforms" "$app/sqldrivers" "$app/translations"
+  cp "$WIN_BUILD_DIR/ulakhan.exe" "$app/"
+  cp "$QT_PREFIX/plugins/platforms/qwindows.dll" "$app/platforms/"
+  cp "$QT_PREFIX/plugins/sqldrivers/qsqlite.dll" "$QT_PREFIX/plugins/sqldrivers/qsqlodbc.dll" "$app/sqldrivers/"
+  # Qt's own texts (buttons of message boxes, context menus) in Turkish. The catalogue is
+  # the same file on every platform.
+  cp /usr/share/qt6/translations/qtbase_tr.qm "$app/translations/"
+  win_copy_dlls "$app"
+  find "$app" -iname '*.exe' -o -iname '*.dll' | xargs $WIN_TRIPLE-strip --strip-unneeded
+  # Qt looks for its plugins and translations beside the program, never at the build paths.
+  printf '[Paths]\r\nPrefix = .\r\nPlugins = .\r\nTranslations = translations\r\n' > "$app/qt.conf"
+  # Notepad-friendly: a byte-order mark and CRLF line ends.
+  { printf '\xef\xbb\xbf'; sed 's/$/\r/' "$ROOT/scripts/windows/BENIOKU.txt"; } > "$app/BENIOKU.txt"
+  mkdir -p "$(dirname "$WIN_ZIP")"
+  rm -f "$WIN_ZIP"
+  (cd "$stage" && zip -q -r -X -9 "$WIN_ZIP" Ulakhan)
+  win_log "Packed $WIN_ZIP ($(du -h "$WIN_ZIP" | cut -f1))"
+}
