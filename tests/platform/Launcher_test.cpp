@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
@@ -13,6 +14,9 @@ namespace {
 
 // The real starter: shell characters and blanks in an argument are plain text.
 TEST(Launcher, startsProgramWithArgumentsUnchangedAndNoShell) {
+#ifdef Q_OS_WIN
+  GTEST_SKIP() << "no touch program on Windows; see startsProgramWithBlanksInItsArgument";
+#endif
   QTemporaryDir dir;
   const QString target = dir.filePath("a b; touch $(echo hacked) & c.Ini");
   ASSERT_TRUE(launcher::startDetached("/usr/bin/touch", {target}));
@@ -24,6 +28,22 @@ TEST(Launcher, startsProgramWithArgumentsUnchangedAndNoShell) {
   EXPECT_FALSE(QFile::exists(dir.filePath("hacked")));
   EXPECT_FALSE(QFile::exists("hacked"));
 }
+
+#ifdef Q_OS_WIN
+// Windows passes one command line: a path with blanks and "&" must still arrive as one
+// argument. cmd's copy makes the empty file, where "&" would end the command if unquoted.
+TEST(Launcher, startsProgramWithBlanksInItsArgument) {
+  QTemporaryDir dir;
+  const QString target = dir.filePath("a b & c.Ini");
+  ASSERT_TRUE(launcher::startDetached("cmd.exe", {"/c", "copy", "nul", QDir::toNativeSeparators(target)}));
+
+  QDeadlineTimer deadline(10000);
+  while (!QFile::exists(target) && !deadline.hasExpired())
+    QThread::msleep(10);
+  EXPECT_TRUE(QFile::exists(target));
+  EXPECT_FALSE(QFile::exists(dir.filePath("a b")));
+}
+#endif
 
 TEST(Launcher, missingProgramReportsFailure) {
   EXPECT_FALSE(launcher::startDetached("/nonexistent/ulakhan-editor", {"x"}));
@@ -61,6 +81,12 @@ int watchedExitCode(const QString& program, const QStringList& args) {
 }  // namespace
 
 TEST(Launcher, watchedStartReportsTheExitCodeOrThatItCouldNotStart) {
+#ifdef Q_OS_WIN
+  // Windows reports only whether the program started.
+  EXPECT_EQ(watchedExitCode("cmd.exe", {"/c", "exit 3"}), 0);
+  EXPECT_EQ(watchedExitCode("C:/nonexistent/ulakhan-editor.exe", {"x"}), -1);
+  return;
+#endif
   EXPECT_EQ(watchedExitCode("/bin/sh", {"-c", "exit 3"}), 3);
   EXPECT_EQ(watchedExitCode("/bin/sh", {"-c", "exit 0"}), 0);
   EXPECT_EQ(watchedExitCode("/nonexistent/ulakhan-editor", {"x"}), -1);
