@@ -289,9 +289,13 @@ win_build_ulakhan() {
 
 # Folders where the DLLs the program needs are found; anything not found here is Windows' own.
 win_dll_dirs() {
-  echo "$QT_PREFIX/bin"
-  echo "/usr/lib/gcc/$WIN_TRIPLE/$(ls /usr/lib/gcc/$WIN_TRIPLE | grep -- '-posix$' | sort -V | tail -1)"
-  echo "/usr/$WIN_TRIPLE/lib"
+  local d
+  for d in "$QT_PREFIX/bin" \
+           "/usr/lib/gcc/$WIN_TRIPLE/$(ls /usr/lib/gcc/$WIN_TRIPLE | grep -- '-posix$' | sort -V | tail -1)" \
+           "/usr/$WIN_TRIPLE/lib"; do
+    [ -d "$d" ] && echo "$d"
+  done
+  return 0
 }
 
 # Copies into $1 every DLL that the executables and DLLs under $1 import from win_dll_dirs,

@@ -1,12 +1,26 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 #include "platform/ProfileFile.h"
 #include "support/TestEnv.h"
 
 namespace {
+
+bool hardLink(const QString& existing, const QString& link) {
+#ifdef Q_OS_WIN
+  return CreateHardLinkW(reinterpret_cast<const wchar_t*>(link.utf16()),
+                         reinterpret_cast<const wchar_t*>(existing.utf16()), nullptr);
+#else
+  return ::link(QFile::encodeName(existing).constData(), QFile::encodeName(link).constData()) == 0;
+#endif
+}
 
 QByteArray bytesOf(const QString& path) {
   QFile f(path);
@@ -56,7 +70,7 @@ TEST(ProfileAppendInPlace, lastSectionIsAppendedToTheSameFile) {
   const QString path = dir.file("Sms.log");
   const QString other = dir.file("same-file.log");
   writeTextFile(path, "[Liste]\r\na=1\r\n");
-  ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
+  ASSERT_TRUE(hardLink(path, other));
 
   profile::appendNewKey(path, "Liste", "k", "v");
 
