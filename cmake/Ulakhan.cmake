@@ -4,7 +4,7 @@ function(ulakhan_library name)
   file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   # Backend files are picked by the folder's own CMakeLists.
-  list(FILTER _srcs EXCLUDE REGEX "_(x11|win|noop)\\.cpp$")
+  list(FILTER _srcs EXCLUDE REGEX "_(x11|win|noop|posix)\\.cpp$")
   add_library(ulakhan_${name} STATIC ${_srcs})
   target_include_directories(ulakhan_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   set_target_properties(ulakhan_${name} PROPERTIES LINKER_LANGUAGE CXX)

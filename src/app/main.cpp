@@ -1,6 +1,7 @@
 #include <QEvent>
 #include <QTimer>
 
+#include "console/CommandLine.h"
 #include "data/TFDM.h"
 #include "platform/CurlEventWait.h"
 #include "ui/Boxes.h"
@@ -29,9 +30,15 @@ class ExitAfterFirstPaint final : public QObject {
 };
 }  // namespace
 
-// Order matters: the data module (and its schema set-up) first, then the main window, whose
+// A console command (--service, --check, ...) runs without a window or a display. Otherwise
+// order matters: the data module (and its schema set-up) first, then the main window, whose
 // first show reads the scan settings before any tick; then the loop until a confirmed close.
 int main(int argc, char** argv) {
+  QStringList args;
+  for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+  const console::Invocation invocation = console::parseArguments(args);
+  if (invocation.command != console::Command::Window) return console::run(invocation, argc, argv);
+
   UlakhanApplication app(argc, argv);
   // Provider calls wait inside the event loop: the window stays alive while one takes long.
   curlwait::setEnabled(true);

@@ -286,10 +286,7 @@ void sqliteGtarihDefault(TFDM& dm, const QList<ColumnInfo>& cols) {
 
 }  // namespace
 
-void TFDM::DataModuleCreate() {
-  d->settingUp = true;
-  d->setUpFailure = QString();
-  const auto done = qScopeGuard([this] { d->settingUp = false; });
+void TFDM::readHeldSettings() {
   SettingsPath = settingsFilePath();
   const QString& f = SettingsPath;
   SMSTable = ReadIniValue(f, ini::SmsTableName);
@@ -312,6 +309,14 @@ void TFDM::DataModuleCreate() {
   // A message typed into the list is unsent until the operator says otherwise: with no flag
   // it would be on neither tab and never sent.
   tSMS.setNewRowDefault(DurumField, 0);
+}
+
+void TFDM::DataModuleCreate() {
+  d->settingUp = true;
+  d->setUpFailure = QString();
+  const auto done = qScopeGuard([this] { d->settingUp = false; });
+  readHeldSettings();
+  const QString& f = SettingsPath;
 
   if (ReadIniValue(f, ini::TablolarYaratildi) == QLatin1String("0")) {
     try {

@@ -19,6 +19,9 @@ class TFDM : public QObject {
   // up the schema. An error of the unguarded column statements leaves it (the caller shows
   // it in the standard error box).
   void DataModuleCreate();
+  // Its first step alone: fixes the settings path and reads the held settings in their order
+  // (writing missing keys with their defaults). Touches no database.
+  void readHeldSettings();
 
   // Reads the connection string from the settings; called before every connect.
   void DBBeforeConnect();

@@ -35,6 +35,15 @@ QString defaultCaBundle() {
   return g_caBundle;
 }
 
+// libcurl's text for rc, with the detail of its error buffer when that says more.
+QString transferErrorText(CURLcode rc, const char* errorBuffer) {
+  QString text = QString::fromUtf8(curl_easy_strerror(rc));
+  const QString detail = QString::fromUtf8(errorBuffer).trimmed();
+  if (!detail.isEmpty() && detail != text)
+    text += QStringLiteral(": ") + detail;
+  return text;
+}
+
 }  // namespace
 
 HttpError::HttpError(Kind kind, const QString& text, long status)
@@ -137,15 +146,11 @@ HttpResponse HttpClient::Impl::perform(const QString& url, const QByteArray& pay
     if (tooLarge || rc == CURLE_FILESIZE_EXCEEDED)
       throw HttpError(HttpError::Kind::TooLarge,
                       QStringLiteral("Reply larger than %1 bytes").arg(maxResponseBytes));
-    QString text = QString::fromUtf8(curl_easy_strerror(rc));
-    const QString detail = QString::fromUtf8(errorBuffer).trimmed();
-    if (!detail.isEmpty() && detail != text)
-      text += QStringLiteral(": ") + detail;
     if (rc == CURLE_ABORTED_BY_CALLBACK)
       throw HttpError(HttpError::Kind::Aborted, QStringLiteral("İstek yarıda bırakıldı (program kapanıyor)"));
     throw HttpError(rc == CURLE_OPERATION_TIMEDOUT ? HttpError::Kind::Timeout
                                                    : HttpError::Kind::Transport,
-                    text);
+                    transferErrorText(rc, errorBuffer));
   }
 
   HttpResponse r;
@@ -233,6 +238,25 @@ HttpResponse HttpClient::postForm(const QString& url, const QList<Field>& fields
     form += QUrl::toPercentEncoding(f.first) + '=' + QUrl::toPercentEncoding(f.second);
   }
   return d->perform(url, form, "application/x-www-form-urlencoded", extraHeaders);
+}
+
+void HttpClient::connectOnly(const QString& url) {
+  // A copy of the handle carries every transport option; the client's own connection cache
+  // is left alone.
+  CURL* c = curl_easy_duphandle(d->curl);
+  if (!c)
+    throw HttpError(HttpError::Kind::Transport, QStringLiteral("libcurl: cannot create a handle"));
+  d->errorBuffer[0] = '\0';
+  const QByteArray urlBytes = url.toUtf8();
+  curl_easy_setopt(c, CURLOPT_URL, urlBytes.constData());
+  curl_easy_setopt(c, CURLOPT_CONNECT_ONLY, 1L);
+  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, long(d->readTimeoutMs));
+  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(d->connectTimeoutMs));
+  const CURLcode rc = curl_easy_perform(c);
+  curl_easy_cleanup(c);
+  if (rc != CURLE_OK)
+    throw HttpError(rc == CURLE_OPERATION_TIMEDOUT ? HttpError::Kind::Timeout : HttpError::Kind::Transport,
+                    transferErrorText(rc, d->errorBuffer));
 }
 
 void HttpClient::setDefaultCaBundle(const QString& pemPath) {

@@ -83,6 +83,12 @@ class HttpClient final {
   HttpResponse postForm(const QString& url, const QList<Field>& fields,
                         const QList<Header>& extraHeaders = {});
 
+  // Opens a connection to the host and port of url, through the proxy the environment names
+  // as a post would, and for https completes the TLS handshake with the same certificate
+  // checks; sends no request. Bounded by the connect and read time-outs. Raises HttpError
+  // (Transport or Timeout) with libcurl's description.
+  void connectOnly(const QString& url);
+
   // The Accept header a browser-like form client sends; callers of postForm pass it when the
   // provider expects it.
   static constexpr const char* kBrowserAccept =

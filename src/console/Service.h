@@ -1,0 +1,58 @@
+#pragma once
+#include <QObject>
+#include <QString>
+#include <memory>
+
+class TFDM;
+class TSender;
+
+namespace console {
+
+class Log;
+
+struct ServiceOptions {
+  // Waits between connection attempts while the database cannot be reached at start: the
+  // first wait, doubled after each failure up to the longest; after giveUpAfterMs of failures
+  // the service ends with Exit::Failed (a supervisor starts it again).
+  int firstRetryMs = 5000;
+  int longestRetryMs = 60000;
+  int giveUpAfterMs = 10 * 60 * 1000;
+};
+
+// `ulakhan --service`: the scan cycle of the main window without a window. Same settings
+// file, same timer, send pass, jobs run and status check (TSender), with the log as its
+// window. It scans whatever the window's automatic-start switch says. A stop request ends it
+// between two events: outside a pass at once, during one after the current row.
+class Service final : public QObject {
+  Q_OBJECT
+ public:
+  enum Exit {
+    Stopped = 0,  // stopped on request
+    Failed = 1,   // the database stayed out of reach
+    Unusable = 2  // the settings make sending impossible; starting again will not help
+  };
+
+  Service(Log& log, ServiceOptions options = {}, QObject* parent = nullptr);
+  ~Service() override;
+
+  // Begins the start-up in the event loop and returns; finished() tells the end.
+  void start();
+  // A stop request; why names it in the log ("SIGTERM").
+  void stop(const QString& why);
+
+  TFDM& dm();
+  TSender* sender();  // null until the database was reached
+
+ signals:
+  void finished(int exitCode);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> d;
+};
+
+// Runs the service in the application's event loop until it ends, with the system's stop
+// requests (SIGTERM, Ctrl+C) wired to Service::stop. Returns the exit code.
+int runService(Log& log, ServiceOptions options = {});
+
+}  // namespace console

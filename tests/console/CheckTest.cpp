@@ -1,0 +1,167 @@
+// --check on a real SQLite database and local servers: a good configuration passes without a
+// request reaching the provider; each broken one fails on exactly one line, which names the
+// setting to change.
+#include <QRegularExpression>
+
+#include "ConsoleFixture.h"
+#include "console/ConfigCheck.h"
+#include "platform/HttpClient.h"
+
+using console::CheckLine;
+using console::Verdict;
+
+namespace {
+
+struct Outcome {
+  int failures = 0;
+  QList<CheckLine> lines;
+  QString text() const {
+    QStringList t;
+    for (const CheckLine& l : lines)
+      t << console::checkLineText(l);
+    return t.join("\n");
+  }
+  QList<CheckLine> of(Verdict v) const {
+    QList<CheckLine> out;
+    for (const CheckLine& l : lines)
+      if (l.verdict == v)
+        out << l;
+    return out;
+  }
+};
+
+Outcome check() {
+  Outcome o;
+  o.failures = console::runChecks([&](const CheckLine& l) { o.lines << l; }, 2000);
+  return o;
+}
+
+// A port on 127.0.0.1 where nothing listens: a server's, after the server has gone.
+int closedPort() {
+  LocalServer gone;
+  return gone.port();
+}
+
+}  // namespace
+
+TEST_F(ConsoleTest, check_passesAGoodConfigurationWithoutSendingAnything) {
+  const Outcome o = check();
+  EXPECT_EQ(o.failures, 0) << o.text().toStdString();
+  EXPECT_TRUE(o.of(Verdict::Warn).isEmpty()) << o.text().toStdString();
+  EXPECT_TRUE(o.text().contains(QRegularExpression(
+      "OK    Sağlayıcı adresi \\(gönderim\\): http://127\\.0\\.0\\.1:\\d+/post: bağlantı kuruldu")))
+      << o.text().toStdString();
+  EXPECT_TRUE(o.text().contains("OK    Kuyruk sütunu: DURUM, TEL, MESAJ, ID, GTARIH, SONUC"))
+      << o.text().toStdString();
+  EXPECT_EQ(server.requestCount(), 0u);
+}
+
+TEST_F(ConsoleTest, check_completesTheTlsHandshakeOfAnHttpsAddress) {
+  LocalServer https(LocalServer::Scheme::Https);
+  HttpClient::setDefaultCaBundle(LocalServer::caBundlePath());
+  setSetting(ini::PostUrl, https.url("/post"));
+  const Outcome o = check();
+  HttpClient::setDefaultCaBundle(QString());
+  EXPECT_EQ(o.failures, 0) << o.text().toStdString();
+  EXPECT_TRUE(o.text().contains(": bağlantı ve TLS el sıkışması tamam")) << o.text().toStdString();
+  EXPECT_EQ(https.requestCount(), 0u);
+}
+
+TEST_F(ConsoleTest, check_namesTheSettingToChangeForEachBrokenConfiguration) {
+  LocalServer untrusted(LocalServer::Scheme::Https, LocalServer::Cert::Untrusted);
+  const QString postUrl = ini::PostUrl.keyName();
+  struct Case {
+    const char* name;
+    std::function<void()> breakIt;
+    QString setting;  // named by the one failing line
+    QString detail;   // a part of that line's text
+    QString undoSql = {};
+  };
+  const QList<Case> cases{
+      {"no user name", [&] { setSetting(ini::Username, ""); }, "[SMS] SMS Username", "kullanıcı adı boş"},
+      {"no password", [&] { setSetting(ini::Password, ""); }, "[SMS] SMS Password", "parola boş"},
+      {"unknown provider", [&] { setSetting(ini::Firma, "4"); },
+       "[SMS] SMS Firma (1-FigenSoft / 2-FastSMS / 3-Diger)", "\"4\" hiçbir sağlayıcıya karşılık gelmiyor"},
+      {"provider in the wrong case", [&] { setSetting(ini::Firma, "dataport"); },
+       "[SMS] SMS Firma (1-FigenSoft / 2-FastSMS / 3-Diger)", "geçerli değerler: 1, 2, 3, DataPort, TTMesaj"},
+      {"interval not a number", [&] { setSetting(ini::KontrolAraligi, "30 sn"); },
+       "[Tarama] Veritabanı Kontral Aralığı (Sn)", "\"30 sn\" geçerli bir saniye sayısı değil"},
+      {"database folder missing", [&] { setSetting(ini::ConnectionStr, "Provider=SQLite;Data Source=yok/hotel.db"); },
+       "[Veritabani] ConnectionStr", "klasörü bulunamadı"},
+      {"unknown connection provider", [&] { setSetting(ini::ConnectionStr, "Provider=Oracle;Data Source=x"); },
+       "[Veritabani] ConnectionStr", "Oracle"},
+      {"queue table misnamed", [&] { setSetting(ini::SmsTableName, "SMSX"); },
+       "[Veritabani] SMS Table name", "\"SMSX\" okunamadı"},
+      {"flag column misnamed", [&] { setSetting(ini::DurumField, "GONDERILDI"); },
+       "[Veritabani] SMS Table gönderildidurumu (int) Field Name", "gönderildi bayrağı sütunu \"GONDERILDI\""},
+      {"phone column misnamed", [&] { setSetting(ini::TelField, "TELEFON"); },
+       "[Veritabani] SMS Table telefon Field Name (text)", "telefon sütunu \"TELEFON\", \"SMS\" tablosunda yok"},
+      {"message column misnamed", [&] { setSetting(ini::MesajField, "METIN"); },
+       "[Veritabani] SMS Table mesaj Field Name (text)", "mesaj sütunu \"METIN\""},
+      {"key column misnamed", [&] { setSetting(ini::KeyField, "NO"); },
+       "[Veritabani] SMS Table Key Field Name", "anahtar sütunu \"NO\""},
+      {"date column misnamed while rows are marked in place",
+       [&] {
+         setSetting(ini::UpdateTableName, "");
+         setSetting(ini::TarihField, "TARIH");
+       },
+       "[Veritabani] SMS Table tarih Field Name (text)", "tarih sütunu \"TARIH\""},
+      {"update table missing", [&] { setSetting(ini::UpdateTableName, "SMS_DURUM"); },
+       "[Veritabani] SMS Table Durum Update Table Name", "\"SMS_DURUM\" okunamadı"},
+      {"update table without the flag column",
+       [&] {
+         sql("CREATE TABLE SMS_DURUM (ID int)");
+         setSetting(ini::UpdateTableName, "SMS_DURUM");
+       },
+       "[Veritabani] SMS Table Durum Update Table Name", "\"SMS_DURUM\" tablosunda \"DURUM\" sütunu yok",
+       "DROP TABLE SMS_DURUM"},
+      {"jobs table missing", [&] { sql("ALTER TABLE DTSMSJOBS RENAME TO DTSMSJOBS_X"); },
+       "[Guncelleme] Tablolar Yaratıldı", "\"DTSMSJOBS\" okunamadı", "ALTER TABLE DTSMSJOBS_X RENAME TO DTSMSJOBS"},
+      {"post address empty", [&] { setSetting(ini::PostUrl, ""); }, "[SMS] SMS Post URL", "adres boş"},
+      {"post address refuses connections",
+       [&] { setSetting(ini::PostUrl, QString("http://127.0.0.1:%1/post").arg(closedPort())); },
+       "[SMS] SMS Post URL", "Couldn't connect"},
+      {"post address with a certificate nobody vouches for",
+       [&] { setSetting(ini::PostUrl, untrusted.url("/post")); }, "[SMS] SMS Post URL", "certificate"},
+      {"FastApi at its placeholder address",
+       [&] {
+         setSetting(ini::Firma, "2");
+         setSetting(ini::FastSmsYeniVersiyon, "1");
+       },
+       "[Servis Adresleri] FastApi", "yer tutucu bir adres"},
+      {"Turkcell send address at its placeholder",
+       [&] {
+         setSetting(ini::Firma, "2");
+         setSetting(ini::FastSmsYeniVersiyon, "0");
+         setSetting("Servis Adresleri", "TurkcellFastSms101125C", server.url("/TurkcellFastSms101125C.asmx"));
+       },
+       "[SMS] SMS Firma 2 URL Adres", "fastsms2.turkcell.invalid"},
+  };
+  const QByteArray good = readTextFile(iniPath()).toUtf8();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.breakIt();
+    const Outcome o = check();
+    const QList<CheckLine> failed = o.of(Verdict::Fail);
+    EXPECT_EQ(o.failures, 1) << o.text().toStdString();
+    if (failed.size() == 1) {
+      EXPECT_EQ(failed[0].setting, c.setting) << o.text().toStdString();
+      EXPECT_TRUE(console::checkLineText(failed[0]).contains(c.detail)) << o.text().toStdString();
+      EXPECT_TRUE(console::checkLineText(failed[0]).endsWith("  → ayar: " + c.setting));
+    }
+    writeTextFile(iniPath(), good);
+    if (!c.undoSql.isEmpty())
+      sql(c.undoSql);
+  }
+  EXPECT_EQ(server.requestCount(), 0u);
+  EXPECT_EQ(untrusted.requestCount(), 0u);
+}
+
+TEST_F(ConsoleTest, check_reportsAMissingSettingsFileWithoutCreatingIt) {
+  ASSERT_TRUE(QFile::remove(iniPath()));
+  const Outcome o = check();
+  EXPECT_EQ(o.failures, 1);
+  ASSERT_EQ(o.lines.size(), 1);
+  EXPECT_TRUE(console::checkLineText(o.lines[0]).startsWith("FAIL  Ayarlar dosyası: ")) << o.text().toStdString();
+  EXPECT_FALSE(QFile::exists(iniPath()));
+}
