@@ -14,6 +14,7 @@
 #include "data/EException.h"
 #include "data/TFDM.h"
 #include "platform/Clock.h"
+#include "platform/ConsoleAttach.h"
 
 namespace console {
 
@@ -67,7 +68,7 @@ int runStatus() {
   dm.readHeldSettings();
   try {
     const QDateTime now = Clock::now();
-    const QueueCounts counts = readQueueCounts(dm, configuredProvider(dm), now);
+    const QueueCounts counts = readQueueCounts(dm, providerOrNone(dm), now);
     for (const QString& line : queueStatusLines(dm, counts, now))
       out(line);
   } catch (const std::exception& e) {
@@ -145,6 +146,7 @@ QString usageText() {
 }
 
 int run(const Invocation& inv, int& argc, char** argv) {
+  useParentConsole();
   switch (inv.command) {
     case Command::Help:
       out(usageText());
@@ -176,9 +178,14 @@ int run(const Invocation& inv, int& argc, char** argv) {
     case Command::Status:
       rc = runStatus();
       break;
-    case Command::SendTest:
-      rc = runSendTest(inv.args.at(0), inv.args.at(1));
+    case Command::SendTest: {
+      // Read again from the application, which has them as the system gave them (on Windows in
+      // UTF-16, whatever the console's code page).
+      const Invocation again = parseArguments(QCoreApplication::arguments().mid(1));
+      const QStringList& args = again.command == Command::SendTest ? again.args : inv.args;
+      rc = settingsFilePresent() ? sendTest(args.at(0), args.at(1), &out) : 1;
       break;
+    }
     default:
       break;
   }

@@ -315,11 +315,12 @@ QString providerLabel(SendProvider provider) {
   return QStringLiteral("yok");
 }
 
-SendProvider configuredProvider(const TFDM& dm) {
-  return sendrules::sendProvider(
-      dm.Firma,
-      dm.Firma == QLatin1String("2") ? ReadIniValue(dm.SettingsPath, ini::FastSmsYeniVersiyon) : QString(),
-      dm.URLPostAktif);
+SendProvider providerOrNone(const TFDM& dm) {
+  try {
+    return providercalls::configuredProvider(dm);
+  } catch (const EException&) {
+    return SendProvider::None;
+  }
 }
 
 bool SettingsReview::failed() const {
@@ -341,7 +342,7 @@ SettingsReview reviewSettings(const TFDM& dm) {
     r.lines << ok(account, QStringLiteral("kullanıcı ") + quoted(dm.UserName) + QStringLiteral(", parola girilmiş"));
 
   const QString subject = QStringLiteral("Sağlayıcı");
-  r.provider = configuredProvider(dm);
+  r.provider = providerOrNone(dm);
   if (r.provider == SendProvider::None) {
     r.lines << fail(subject,
                     quoted(dm.Firma) + QStringLiteral(" hiçbir sağlayıcıya karşılık gelmiyor "

@@ -30,9 +30,9 @@ QString settingName(const IniKey& key);
 // The provider's name as the operator knows it ("FastApi", "HTTP POST (form)", ...).
 QString providerLabel(sendrules::SendProvider provider);
 
-// The gateway the send pass picks with dm's held settings ("FastSMS Yeni Versiyon Aktif" is
-// read for provider "2", as the pass does).
-sendrules::SendProvider configuredProvider(const TFDM& dm);
+// The gateway the send pass picks with dm's held settings, or None where the pass would
+// refuse the value.
+sendrules::SendProvider providerOrNone(const TFDM& dm);
 
 // What the settings file alone tells: the provider account, the provider choice (and the
 // template of the XML post), the scan interval. dm holds the settings read once at start

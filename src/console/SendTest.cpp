@@ -1,7 +1,63 @@
 #include "console/SendTest.h"
 
+#include "console/ConfigCheck.h"
+#include "data/EException.h"
+#include "data/TFDM.h"
+#include "gateways/soap/SoapService.h"
+#include "platform/HttpClient.h"
+#include "sending/ProviderCalls.h"
+
+using sendrules::SendProvider;
+
 namespace console {
 
-int runSendTest(const QString&, const QString&) { return 1; }
+namespace {
+// The read time-out of the form post, as the send pass has it.
+constexpr int kFormPostTimeoutMs = 5000;
+// A TTMesaj "WP:" refusal is stored in the row with this id: none, since it is no number.
+const QString kNoRow = QStringLiteral("-");
+
+bool answersWithId(SendProvider p) {
+  return p == SendProvider::FastApi || p == SendProvider::Turkcell || p == SendProvider::DataPort ||
+         p == SendProvider::TTMesaj;
+}
+}  // namespace
+
+int sendTest(const QString& phone, const QString& text, const std::function<void(const QString&)>& out) {
+  if (phone.trimmed().isEmpty()) {
+    out(QStringLiteral("HATA: telefon numarası boş"));
+    return 1;
+  }
+  TFDM dm;
+  dm.readHeldSettings();
+  soap::registerServices(dm.SettingsPath);
+  providercalls::SendAnswer answer;
+  SendProvider provider = SendProvider::None;
+  try {
+    provider = providercalls::configuredProvider(dm);
+    out(QStringLiteral("Sağlayıcı:            ") + providerLabel(provider));
+    out(QStringLiteral("Alıcı:                ") + phone);
+    HttpClient formClient;
+    answer = providercalls::sendMessage(dm, provider, formClient, kFormPostTimeoutMs,
+                                        {phone, text, QString(), kNoRow});
+  } catch (const std::exception& e) {
+    out(QStringLiteral("HATA: ") + exceptionText(e));
+    return 1;
+  }
+  if (answer.sonuc)
+    out(QStringLiteral("Yanıt (SONUC):        ") + *answer.sonuc);
+  if (answersWithId(provider))
+    out(QStringLiteral("İleti kimliği:        ") + answer.operatorId.value_or(QString()));
+  if (answersWithId(provider) && answer.operatorId.value_or(QString()).isEmpty()) {
+    out(QStringLiteral("Sonuç: sağlayıcı mesajı almadı (yanıtında ileti kimliği yok)."));
+    return 1;
+  }
+  if (provider == SendProvider::HttpPostForm || provider == SendProvider::HttpPostXml)
+    // The endpoint's refusals come back as ordinary replies, in its own words.
+    out(QStringLiteral("Sonuç: istek iletildi; yanıtın anlamı sağlayıcının belgesindedir."));
+  else
+    out(QStringLiteral("Sonuç: sağlayıcı mesajı kabul etti."));
+  return 0;
+}
 
 }  // namespace console

@@ -10,6 +10,7 @@
 #include "console/ConsoleOperator.h"
 #include "data/EException.h"
 #include "data/TFDM.h"
+#include "gateways/soap/SoapService.h"
 #include "platform/CurlEventWait.h"
 #include "platform/StopRequest.h"
 #include "sending/TSender.h"
@@ -76,6 +77,7 @@ void Service::Impl::begin() {
   log.info(QStringLiteral("Ulakhan hizmeti başlıyor; ayarlar: ") +
            QDir::toNativeSeparators(settingsFilePath()));
   dm.readHeldSettings();
+  soap::registerServices(dm.SettingsPath);
   // Whatever the settings alone rule out is refused now, not after waiting for a database.
   const SettingsReview review = reviewSettings(dm);
   for (const CheckLine& line : review.lines) {

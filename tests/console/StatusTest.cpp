@@ -32,7 +32,7 @@ TEST_F(ConsoleTest, status_countsByTheDateColumnInEitherStoredForm) {
   TFDM dm;
   dm.readHeldSettings();
 
-  const QueueCounts c = readQueueCounts(dm, configuredProvider(dm), kNow);
+  const QueueCounts c = readQueueCounts(dm, providerOrNone(dm), kNow);
   EXPECT_EQ(c.unsent, 2);
   EXPECT_EQ(c.sentToday, 3);
   ASSERT_TRUE(c.refusedToday.has_value());
@@ -49,7 +49,7 @@ TEST_F(ConsoleTest, status_saysRefusalsAreUnknownForAProviderThatStoresNoId) {
   FixedClock clock(kNow);
   TFDM dm;
   dm.readHeldSettings();  // the fixture's HTTP POST provider
-  const QueueCounts c = readQueueCounts(dm, configuredProvider(dm), kNow);
+  const QueueCounts c = readQueueCounts(dm, providerOrNone(dm), kNow);
   EXPECT_FALSE(c.refusedToday.has_value());
   const QStringList lines = queueStatusLines(dm, c, kNow);
   EXPECT_EQ(lines.value(3), "Bugün ret yanıtı:          bilinmiyor (bu sağlayıcının yanıtından ret anlaşılmaz)");

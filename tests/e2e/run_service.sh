@@ -6,8 +6,9 @@
 #    every row marked sent reached the simulator once, no other row did.
 # 2. Started again, it sends the rest; in all, each row reached the simulator exactly once.
 # 3. Its standard error holds one time-stamped line with a level per event.
-# 4. --check passes, --status counts the queue, --help and --version answer; a wrong
-#    setting makes --check and --service fail naming it.
+# 4. --check passes, --status counts the queue, --send-test sends one message and leaves the
+#    database as it was, --help and --version answer; a wrong setting makes --check and
+#    --service fail naming it.
 # Exit 77 (skipped) when the program, the simulator or sqlite3 is missing.
 set -uo pipefail
 
@@ -45,7 +46,9 @@ sql() { sqlite3 -batch -noheader "$db" "$@"; }
 # The program as a headless service would run it: no display, no proxy.
 headless=(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u http_proxy -u https_proxy
           -u HTTP_PROXY -u HTTPS_PROXY "$work/demo/ulakhan")
-received() { grep -c "^SMS	" "$work/sim.log" 2>/dev/null; }
+# Messages of queued rows the simulator accepted (the test message of --send-test aside).
+test_phone=905559990000
+received() { grep "^SMS	" "$work/sim.log" 2>/dev/null | grep -v -c "	$test_phone	"; }
 
 "$sim" --port 0 --port-file "$work/port" --log "$work/sim.log" --slow-ms 300 >"$work/sim.out" 2>&1 &
 sim_pid=$!
@@ -68,6 +71,16 @@ grep -q "^Sonuç: hata yok.$" "$work/check.out" || fail "--check gave no verdict
 [ "$(received)" = 0 ] || fail "--check sent a message"
 "${headless[@]}" --status >"$work/status.out" 2>&1 || fail "--status failed"
 grep -q "^Gönderilmemiş: *20$" "$work/status.out" || { cat "$work/status.out"; fail "--status does not count 20 unsent rows"; }
+
+# --send-test reaches the provider once and leaves the database as it was.
+before=$(sqlite3 "$db" .dump)
+"${headless[@]}" --send-test "$test_phone" "Deneme mesajı ğüşıöç" >"$work/sendtest.out" 2>&1 \
+  || { cat "$work/sendtest.out"; fail "--send-test failed"; }
+grep -q "^Sonuç: sağlayıcı mesajı kabul etti.$" "$work/sendtest.out" || { cat "$work/sendtest.out"; fail "--send-test gave no verdict"; }
+[ "$(grep -c -P "^SMS\tFastApi\t[^\t]+\t$test_phone\tDeneme mesajı ğüşıöç$" "$work/sim.log")" = 1 ] \
+  || fail "the simulator did not receive the test message exactly once"
+[ "$(sqlite3 "$db" .dump)" = "$before" ] || fail "--send-test changed the database"
+[ "$(received)" = 0 ] || fail "--send-test sent a queued row"
 
 # 1. The batch is under way (three messages in) when SIGTERM comes.
 "${headless[@]}" --service 2>"$work/service1.log" &

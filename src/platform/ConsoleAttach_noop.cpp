@@ -1,0 +1,3 @@
+#include "platform/ConsoleAttach.h"
+
+void useParentConsole() {}
