@@ -152,13 +152,7 @@ void Service::Impl::tick() {
   if (done || inTick)
     return;
   inTick = true;
-  // The timer's tick, except that a stop requested during the send pass skips the status
-  // check, whose provider calls could hold the stop up for minutes.
-  guarded([this] {
-    sender->LBAktarClick();
-    if (!stopping)
-      sender->SMSDurumKontrol();
-  });
+  guarded([this] { sender->TimerSMSTimer(); });
   inTick = false;
   // A stop that arrived during the pass takes effect now that its row is done.
   if (stopping)

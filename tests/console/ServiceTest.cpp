@@ -14,6 +14,7 @@
 
 #include "ConsoleFixture.h"
 #include "console/Service.h"
+#include "data/QueueLock.h"
 #include "platform/StopRequest.h"
 #include "sending/TSender.h"
 
@@ -213,4 +214,25 @@ TEST_F(ConsoleTest, service_withIntervalZero_scansNothingAndWaitsForTheStop) {
   EXPECT_EQ(server.requestCount(), 0u);
   EXPECT_TRUE(logHas("WARN  Tarama aralığı 0: tarama yapılmıyor")) << logLines.join("\n").toStdString();
   EXPECT_TRUE(logHas("INFO  SIGINT alındı; duruyor."));
+}
+
+TEST_F(ConsoleTest, service_skipsItsPassWhileAnotherCopySendsFromTheQueue) {
+  addRow("905321112233", "Satır");
+  TFDM other;
+  other.readHeldSettings();
+  QueueLock held(other);
+  ASSERT_TRUE(held.tryAcquire());
+  Service service(log);
+  int skippedPasses = 0;
+  const int code = runUntilFinished(service, 20000, [&] {
+    if (held.held() && logHas("INFO  Bu kuyruktan başka bir Ulakhan gönderim yapıyor; bu tarama atlandı.")) {
+      skippedPasses = server.requestCount() == 0 ? 1 : -1;
+      held.release();
+    }
+    if (count("SELECT COUNT(*) FROM SMS WHERE DURUM=1") == 1)
+      service.stop("test");
+  });
+  EXPECT_EQ(code, Service::Stopped);
+  EXPECT_EQ(skippedPasses, 1) << logLines.join("\n").toStdString();
+  EXPECT_EQ(phonesReceived(), QStringList{"905321112233"});
 }
