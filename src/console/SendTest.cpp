@@ -2,6 +2,7 @@
 
 #include "console/ConfigCheck.h"
 #include "data/EException.h"
+#include "data/JobsRun.h"
 #include "data/TFDM.h"
 #include "gateways/soap/SoapService.h"
 #include "platform/HttpClient.h"
@@ -37,9 +38,21 @@ int sendTest(const QString& phone, const QString& text, const std::function<void
     provider = providercalls::configuredProvider(dm);
     out(QStringLiteral("Sağlayıcı:            ") + providerLabel(provider));
     out(QStringLiteral("Alıcı:                ") + phone);
+    QString messageId;
+    if (provider == SendProvider::FastApi || provider == SendProvider::Turkcell) {
+      // The pass sends the id of the last saved automatic job; reading the job list writes
+      // nothing. Without the list the message still goes, with no id.
+      try {
+        dm.tSMSJOBS.open();
+        messageId = jobsMessageId(dm);
+      } catch (const std::exception& e) {
+        out(QStringLiteral("Uyarı: görev listesi okunamadı (%1); ileti numarası boş gider").arg(exceptionText(e)));
+      }
+      out(QStringLiteral("İleti numarası:       ") + messageId);
+    }
     HttpClient formClient;
     answer = providercalls::sendMessage(dm, provider, formClient, kFormPostTimeoutMs,
-                                        {phone, text, QString(), kNoRow});
+                                        {phone, text, messageId, kNoRow});
   } catch (const std::exception& e) {
     out(QStringLiteral("HATA: ") + exceptionText(e));
     return 1;

@@ -48,18 +48,24 @@ TEST_F(ConsoleTest, sendTest_tellsAcceptanceFromRefusalByTheProvidersAnswer) {
       {"0|5542", 0, "İleti kimliği:        5542", "Sonuç: sağlayıcı mesajı kabul etti."},
       {"20|7", 1, "İleti kimliği:        ", "Sonuç: sağlayıcı mesajı almadı (yanıtında ileti kimliği yok)."},
   };
-  const QStringList sms = dump("SMS");
+  sql("INSERT INTO DTSMSJOBS (JOBID, GOREVADI, SELECTSQL, UPDATESQL, AKTIF) VALUES (7, 'Görev', 'SELECT 1', 'SELECT 1', 1)");
+  const QStringList sms = dump("SMS"), jobs = dump("DTSMSJOBS");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reply);
     server.setReply(fastApiReply(c.reply));
     QStringList out;
     EXPECT_EQ(console::sendTest("905321112233", "Deneme", [&](const QString& l) { out << l; }), c.rc);
     EXPECT_EQ(out, (QStringList{"Sağlayıcı:            FastApi", "Alıcı:                905321112233",
-                                "Yanıt (SONUC):        " + QString::fromStdString(c.reply), c.idLine, c.verdict}));
+                                "İleti numarası:       7", "Yanıt (SONUC):        " + QString::fromStdString(c.reply),
+                                c.idLine, c.verdict}));
     EXPECT_NE(server.lastRequest().body.find("<phone>905321112233</phone>"), std::string::npos);
+    // The message id of a pass: the last saved job's.
+    EXPECT_NE(server.lastRequest().body.find("<msgSpecialId>7</msgSpecialId>"), std::string::npos)
+        << server.lastRequest().body;
   }
   EXPECT_EQ(server.requestCount(), 2u);
   EXPECT_EQ(dump("SMS"), sms);
+  EXPECT_EQ(dump("DTSMSJOBS"), jobs);
 }
 
 TEST_F(ConsoleTest, sendTest_failsWithTheReasonWhenNothingCanBeSent) {
