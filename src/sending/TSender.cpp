@@ -60,6 +60,14 @@ struct TSender::Impl {
   Dataset statusRows{QStringLiteral("qDurum")};
   QueueLock queueLock;
   std::unique_ptr<Outbox> outbox;
+  QStringList queueNames;  // what the journal's queue id was made of
+  // Whether the journal may hold entries whose database writes are not done. Only a copy
+  // that holds the queue's lock writes them, so after one complete recovery only this
+  // copy's own failures (or a leftover met in the walk) can add any: an idle tick then
+  // costs no journal read.
+  bool mayHavePending = true;
+  // The status check's flag column, once looked up (the table's columns are read once).
+  QString statusFlag;
 
   Impl(TFDM& dm_, Operator& op_) : dm(dm_), op(op_), queueLock(dm_) {}
 
@@ -87,14 +95,6 @@ struct TSender::Impl {
     }
     return *outbox;
   }
-  QStringList queueNames;  // what the journal's queue id was made of
-  // Whether the journal may hold entries whose database writes are not done. Only a copy
-  // that holds the queue's lock writes them, so after one complete recovery only this
-  // copy's own failures (or a leftover met in the walk) can add any: an idle tick then
-  // costs no journal read.
-  bool mayHavePending = true;
-  // The status check's flag column, once looked up (the table's columns are read once).
-  QString statusFlag;
 
   // Before the first provider call of a pass: what the pass will write must take writes.
   void checkWritable(SendProvider provider);
