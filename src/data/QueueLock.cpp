@@ -1,19 +1,20 @@
 #include "data/QueueLock.h"
 
 #include <QFileInfo>
-#include <QLockFile>
 #include <QSqlError>
 #include <QSqlQuery>
 
 #include "data/EException.h"
 #include "data/SqlError.h"
 #include "data/TFDM.h"
+#include "platform/FileLock.h"
 
 struct QueueLock::Impl {
   TFDM& dm;
   int depth = 0;
-  QString resource;                 // SQL Server: the resource held
-  std::unique_ptr<QLockFile> file;  // SQLite: the lock file held
+  QString resource;                // SQL Server: the resource held
+  std::unique_ptr<FileLock> file;  // SQLite: the lock file, open for the run
+  bool fileHeld = false;
 
   explicit Impl(TFDM& d) : dm(d) {}
 
@@ -33,23 +34,24 @@ struct QueueLock::Impl {
     QString safe = name;
     for (QChar& c : safe)
       if (!c.isLetterOrNumber() && c != u'-' && c != u'_') c = u'_';
-    auto lock = std::make_unique<QLockFile>(db.absoluteFilePath() + QStringLiteral(".") + safe +
-                                            QStringLiteral(".lock"));
-    // Never stale by age: a long batch holds it for minutes. A holder that died is found
-    // out by its process id and the lock taken over.
-    lock->setStaleLockTime(0);
-    if (!lock->tryLock(0)) {
-      if (lock->error() == QLockFile::LockFailedError) return false;
-      throw EDatabaseError(QStringLiteral("Gönderim kilidi alınamadı: ") + lock->fileName());
+    const QString path =
+        db.absoluteFilePath() + QStringLiteral(".") + safe + QStringLiteral(".lock");
+    // One open file for the run, locked and unlocked per pass: no file is made or removed
+    // at every tick, and a holder that dies leaves nothing to clean up.
+    if (!file || file->path() != path)
+      file = std::make_unique<FileLock>(path);
+    try {
+      fileHeld = file->tryLock();
+    } catch (const std::exception& e) {
+      throw EDatabaseError(QStringLiteral("Gönderim kilidi alınamadı: ") + QString::fromUtf8(e.what()));
     }
-    file = std::move(lock);
-    return true;
+    return fileHeld;
   }
 
   void drop() {
-    if (file) {
+    if (file && fileHeld) {
       file->unlock();
-      file.reset();
+      fileHeld = false;
     }
     if (!resource.isEmpty()) {
       // The server drops it with the session anyway; a failure here changes nothing.

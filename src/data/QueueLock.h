@@ -8,7 +8,7 @@ class TFDM;
 // start on the same machine, would otherwise both send every message. On SQL Server the lock
 // is an application lock owned by the session, which the server drops when the connection
 // ends (a killed program included); on SQLite it is an advisory lock on a file beside the
-// database file, which a dead holder leaves stale and the next copy takes over.
+// database file, which the system drops when its holder ends, however it ends.
 // The TFDM must outlive it.
 class QueueLock final {
  public:
