@@ -48,6 +48,7 @@ struct World {
   std::unique_ptr<TFDM> dm;
 
   World() {
+    writeTextFile(dir.file(QStringLiteral("queue.db")), QByteArray());
     writeTextFile(dir.file(QStringLiteral("Ulakhan.Ini")),
                   "[Veritabani]\r\nConnectionStr=Provider=SQLite;Data Source=queue.db\r\n");
     dm = std::make_unique<TFDM>();

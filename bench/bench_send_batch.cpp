@@ -92,6 +92,7 @@ struct World {
                   "URL Post SMS Aktif=" + urlPost + "\nFastSMS Yeni Versiyon Aktif=1\n"
                   "SMS Post URL=" + url + "/post\n"
                   "[Servis Adresleri]\nFastApi=" + url + "/FastApi.asmx\n";
+    writeTextFile(dir.file("q.db"), QByteArray());
     writeTextFile(dir.file("Ulakhan.Ini"), ini.toUtf8());
     soap::registerServices(dir.file("Ulakhan.Ini"));
     dm = std::make_unique<TFDM>();

@@ -136,6 +136,17 @@ bool isTrue(const QString& v) {
 
 const QString kLoginTimeout = QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=15");
 
+// FreeTDS's protocol version "auto" tries a second version after the first login times out,
+// and that second try waits for ever on a server that accepts and never answers. A fixed
+// version keeps the login time-out; 7.4 is SQL Server 2012 and later, and a connection string
+// may name another.
+const QString kTdsVersion = QStringLiteral("7.4");
+
+bool isFreeTds(const QString& driver) {
+  return driver.compare(QLatin1String("FreeTDS"), Qt::CaseInsensitive) == 0 ||
+         QFileInfo(driver).fileName().contains(QLatin1String("tdsodbc"), Qt::CaseInsensitive);
+}
+
 QString pickSqlServerDriver(const QStringList& drivers) {
   // Microsoft's current drivers first; Windows' own old "SQL Server" driver last, since it
   // lacks newer TLS versions and data types.
@@ -181,6 +192,11 @@ ConnectionSpec mapConnectionString(const QString& text, const QStringList& odbcD
       throw EDatabaseError(QStringLiteral("ODBC sürücüsü kurulu değil: ") + driverName);
     spec.driver = QStringLiteral("QODBC");
     spec.databaseName = text;
+    bool versionGiven = false;
+    valueOf(parts, {"TDS_Version"}, &versionGiven);
+    if (drv && isFreeTds(driverName) && !versionGiven)
+      spec.databaseName += (text.trimmed().endsWith(QLatin1Char(';')) ? QString() : QStringLiteral(";")) +
+                           QStringLiteral("TDS_Version=") + kTdsVersion;
     spec.options = kLoginTimeout;
     return spec;
   }
@@ -229,6 +245,10 @@ ConnectionSpec mapConnectionString(const QString& text, const QStringList& odbcD
     const QString database = valueOf(parts, {"Initial Catalog", "Database"});
     if (!database.isEmpty())
       odbc << QStringLiteral("Database=") + odbcValue(database);
+    if (isFreeTds(driver)) {
+      const QString version = valueOf(parts, {"TDS_Version"});
+      odbc << QStringLiteral("TDS_Version=") + (version.isEmpty() ? kTdsVersion : odbcValue(version));
+    }
     if (driver.startsWith(QLatin1String("ODBC Driver 18"))) {
       // Driver 18 insists on a trusted certificate by default; hotel servers rarely have one.
       const QString enc = valueOf(parts, {"Use Encryption for Data", "Encrypt"});

@@ -12,6 +12,7 @@
 #include "data/PinnedSchema.h"
 #include "data/SqlDialect.h"
 #include "data/SqlError.h"
+#include "data/SqlStatement.h"
 
 struct Dataset::Impl {
   QString name;
@@ -105,7 +106,7 @@ void Dataset::open() {
   PinnedSchema pinned(db);
   QSqlQuery q(db);
   q.setForwardOnly(true);
-  if (!q.exec(d->sql))
+  if (!sqlstatement::prepare(q, d->sql) || !q.exec())
     raiseSqlError(q.lastError());
 
   const QSqlRecord rec = q.record();
@@ -377,7 +378,7 @@ void Dataset::post() {
         sql += (i ? QStringLiteral(", ") : QString()) + cols[i] + QStringLiteral("=?");
       sql += QStringLiteral(" WHERE ") + d->key + QStringLiteral("=?");
       QSqlQuery q(db);
-      if (!q.prepare(sql))
+      if (!sqlstatement::prepare(q, sql))
         raiseSqlError(q.lastError());
       for (const QVariant& v : vals)
         q.addBindValue(v);
@@ -393,7 +394,7 @@ void Dataset::post() {
     const bool server = d->isSqlServer(db);
     const QString keyName = keyCol >= 0 ? d->fields[keyCol] : QString();
     QSqlQuery q(db);
-    if (!q.prepare(SqlDialect::insertRow(server ? SqlDialect::Kind::SqlServer : SqlDialect::Kind::SQLite,
+    if (!sqlstatement::prepare(q, SqlDialect::insertRow(server ? SqlDialect::Kind::SqlServer : SqlDialect::Kind::SQLite,
                                          d->table, cols, keyName)))
       raiseSqlError(q.lastError());
     for (const QVariant& v : vals)
@@ -415,7 +416,7 @@ void Dataset::post() {
       PinnedSchema pinned(db);
       QSqlQuery r(db);
       r.setForwardOnly(true);
-      if (r.prepare(QStringLiteral("SELECT * FROM ") + d->table + QStringLiteral(" WHERE ") +
+      if (sqlstatement::prepare(r, QStringLiteral("SELECT * FROM ") + d->table + QStringLiteral(" WHERE ") +
                     d->key + QStringLiteral("=?"))) {
         r.addBindValue(d->buffer[size_t(keyCol)]);
         if (r.exec() && r.next()) {
@@ -502,7 +503,7 @@ void Dataset::remove() {
   if (d->state == State::Edit)
     cancel();
   QSqlQuery q(d->db());
-  if (!q.prepare(QStringLiteral("DELETE FROM ") + d->table + QStringLiteral(" WHERE ") + d->key +
+  if (!sqlstatement::prepare(q, QStringLiteral("DELETE FROM ") + d->table + QStringLiteral(" WHERE ") + d->key +
                  QStringLiteral("=?")))
     raiseSqlError(q.lastError());
   q.addBindValue(d->cell(d->rec, keyCol));
@@ -528,7 +529,7 @@ void Dataset::refresh() {
   PinnedSchema pinned(db);
   QSqlQuery q(db);
   q.setForwardOnly(true);
-  if (!q.prepare(QStringLiteral("SELECT * FROM ") + d->table + QStringLiteral(" WHERE ") + d->key +
+  if (!sqlstatement::prepare(q, QStringLiteral("SELECT * FROM ") + d->table + QStringLiteral(" WHERE ") + d->key +
                  QStringLiteral("=?")))
     raiseSqlError(q.lastError());
   std::vector<QVariant> cells;

@@ -11,6 +11,7 @@
 #include "data/ConnectionString.h"
 #include "data/EException.h"
 #include "data/SqlError.h"
+#include "data/SqlStatement.h"
 #include "platform/AppPaths.h"
 #include "platform/Prompts.h"
 #include "settings/Settings.h"
@@ -89,14 +90,17 @@ QSqlDatabase TFDM::connect() {
   if (!QSqlDatabase::isDriverAvailable(spec.driver))
     throw EDatabaseError(QStringLiteral("Qt veritabanı sürücüsü kurulu değil: ") + spec.driver);
   if (spec.driver == QLatin1String("QSQLITE")) {
-    // QSQLITE would fail with a vague text (or, for a missing folder, not at all until the
-    // first write): name the cause.
+    // QSQLITE would fail with a vague text, or not at all: name the cause.
     const QFileInfo file(spec.databaseName);
     if (!file.absoluteDir().exists())
       throw EDatabaseError(QStringLiteral("Veritabanı dosyasının klasörü bulunamadı: ") +
                            QDir::toNativeSeparators(file.absolutePath()));
     if (file.exists() && file.isDir())
       throw EDatabaseError(QStringLiteral("Veritabanı dosyası bir klasör: ") +
+                           QDir::toNativeSeparators(file.absoluteFilePath()));
+    // SQLite would create a mistyped file, empty, and the program would scan that.
+    if (!file.exists())
+      throw EDatabaseError(QStringLiteral("Veritabanı dosyası bulunamadı: ") +
                            QDir::toNativeSeparators(file.absoluteFilePath()));
   }
 
@@ -133,9 +137,7 @@ void TFDM::exec(const QString& sql) {
   QSqlDatabase db = DB();
   if (statementLog)
     statementLog(sql);
-  QSqlQuery query(db);
-  if (!query.exec(sql))
-    raiseSqlError(query.lastError());
+  sqlstatement::execText(db, sql);
 }
 
 void TFDM::exec(const QString& sql, const QVariantList& values) {
@@ -143,7 +145,7 @@ void TFDM::exec(const QString& sql, const QVariantList& values) {
   if (statementLog)
     statementLog(sql);
   QSqlQuery query(db);
-  if (!query.prepare(sql))
+  if (!sqlstatement::prepare(query, sql))
     raiseSqlError(query.lastError());
   for (const QVariant& v : values)
     query.addBindValue(v);
@@ -319,14 +321,19 @@ void TFDM::DataModuleCreate() {
   const QString& f = SettingsPath;
 
   if (ReadIniValue(f, ini::TablolarYaratildi) == QLatin1String("0")) {
+    bool reached = false;
     try {
       const QStringList tables = SqlDialect::createTables(dialect());
+      reached = true;
       for (const QString& sql : tables)
         exec(sql);
     } catch (const std::exception&) {
-      // A table that exists already (or no database): the flag below still goes to "1".
+      // A table that exists already: the flag below still goes to "1".
     }
-    WriteIniValue(f, ini::TablolarYaratildi, QStringLiteral("1"));
+    // Only once the statements met an open connection: a first start on a database that
+    // cannot be reached (the default data source, say) tries again at the next start.
+    if (reached)
+      WriteIniValue(f, ini::TablolarYaratildi, QStringLiteral("1"));
   }
 
   for (int v = 0; v < 2; ++v) {

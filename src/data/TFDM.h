@@ -35,7 +35,8 @@ class TFDM : public QObject {
   int connectAttempts() const;
   SqlDialect::Kind dialect();
 
-  // A text command on DB, result discarded. Raises EDatabaseError.
+  // A text command on DB, result discarded; on SQL Server a batch runs whole (see
+  // sqlstatement::execText). Raises EDatabaseError.
   void exec(const QString& sql);
   // The same with values bound to the "?" placeholders in order.
   void exec(const QString& sql, const QVariantList& values);

@@ -47,9 +47,14 @@ INSTANTIATE_TEST_SUITE_P(
              "DSN=OTEL;UID=sa;PWD={a;b}}c}"},
         Case{"Provider=SQLOLEDB.1;Password=pw;Persist Security Info=True;User ID=sa;"
              "Initial Catalog=OTEL;Data Source=SRV\\SQLEXPRESS",
-             kFreeTds, "QODBC", "Driver=FreeTDS;Server=SRV\\SQLEXPRESS;Database=OTEL;UID=sa;PWD=pw"},
+             kFreeTds, "QODBC",
+             "Driver=FreeTDS;Server=SRV\\SQLEXPRESS;Database=OTEL;TDS_Version=7.4;UID=sa;PWD=pw"},
         Case{"Provider=SQLNCLI11;Integrated Security=SSPI;Initial Catalog=OTEL;Data Source=SRV",
-             kFreeTds, "QODBC", "Driver=FreeTDS;Server=SRV;Database=OTEL;Trusted_Connection=yes"},
+             kFreeTds, "QODBC",
+             "Driver=FreeTDS;Server=SRV;Database=OTEL;TDS_Version=7.4;Trusted_Connection=yes"},
+        // FreeTDS gets a fixed protocol version, 7.4 unless the string names one.
+        Case{"Provider=SQLOLEDB.1;Data Source=OLD;User ID=sa;Password=pw;TDS_Version=7.2",
+             kFreeTds, "QODBC", "Driver=FreeTDS;Server=OLD;TDS_Version=7.2;UID=sa;PWD=pw"},
         Case{"Provider=MSOLEDBSQL;Data Source=10.0.0.5,1433;Initial Catalog=OTEL;User ID=u;Password=p",
              kMs, "QODBC",
              "Driver=ODBC Driver 18 for SQL Server;Server=10.0.0.5,1433;Database=OTEL;Encrypt=no;"
@@ -71,7 +76,9 @@ INSTANTIATE_TEST_SUITE_P(
              "QODBC", "Driver={SQL Server};Server=SRV;Trusted_Connection=yes"},
         Case{"DSN=SMSDB;UID=sa;PWD=x", {}, "QODBC", "DSN=SMSDB;UID=sa;PWD=x"},
         Case{"Driver=FreeTDS;Server=srv;Port=1433;Database=OTEL", kFreeTds, "QODBC",
-             "Driver=FreeTDS;Server=srv;Port=1433;Database=OTEL"},
+             "Driver=FreeTDS;Server=srv;Port=1433;Database=OTEL;TDS_Version=7.4"},
+        Case{"Driver={FreeTDS};Server=srv;TDS_Version=7.3;", kFreeTds, "QODBC",
+             "Driver={FreeTDS};Server=srv;TDS_Version=7.3;"},
         Case{"Provider=SQLite;Data Source=ulakhan.db", {}, "QSQLITE", "/opt/ulakhan/ulakhan.db"},
         Case{"Provider=SQLite;Data Source=data/../q.db;", {}, "QSQLITE", "/opt/ulakhan/q.db"},
         Case{"provider=sqlite; data source = /var/lib/ulakhan/u.db", {}, "QSQLITE",
@@ -132,7 +139,7 @@ TEST(ConnectionStringParts, driverGivenAsLibraryPathIsTakenAsWritten) {
   const QString text = QStringLiteral("Driver=") + lib + QStringLiteral(";Server=srv;Database=OTEL");
   const ConnectionSpec spec = mapConnectionString(text, {}, QStringLiteral("/x"));
   EXPECT_EQ(spec.driver, QStringLiteral("QODBC"));
-  EXPECT_EQ(spec.databaseName, text);
+  EXPECT_EQ(spec.databaseName, text + QStringLiteral(";TDS_Version=7.4"));  // FreeTDS by its file
 }
 
 // The list comes from the driver manager: unixODBC reads the odbcinst.ini that ODBCSYSINI

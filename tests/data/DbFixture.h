@@ -14,7 +14,11 @@
 // on it. Statements the module sends are recorded in `sent`.
 class DbTest : public ::testing::Test {
  protected:
-  void SetUp() override { useConnection(QStringLiteral("Provider=SQLite;Data Source=test.db")); }
+  // The database file exists, as one set up for the program does (a missing one is an error).
+  void SetUp() override {
+    writeTextFile(dir.file(QStringLiteral("test.db")), QByteArray());
+    useConnection(QStringLiteral("Provider=SQLite;Data Source=test.db"));
+  }
 
   void useConnection(const QString& cs, const QByteArray& extra = QByteArray()) {
     writeTextFile(dir.file(QStringLiteral("Ulakhan.Ini")),

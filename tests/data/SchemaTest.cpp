@@ -1,4 +1,5 @@
 #include <QDate>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QDateTime>
@@ -203,18 +204,32 @@ TEST_F(Schema, jobsTableAlreadyPresentSkipsQueueTableButSetsFlag) {
   EXPECT_EQ(setting(ini::TablolarYaratildi), "1");
 }
 
-TEST_F(Schema, unreachableDatabaseRaisesFromColumnStepAndSetsFlag) {
-  useConnection("Provider=SQLite;Data Source=yok/klasor/test.db");
-  try {
-    module().DataModuleCreate();
-    FAIL() << "no error";
-  } catch (const EDatabaseError& e) {
-    EXPECT_TRUE(e.message().contains("klasör")) << e.what();
-    EXPECT_TRUE(e.message().contains("yok")) << e.what();
+// A first start that cannot reach the database leaves the table flag at "0", so the set-up
+// order the README gives (start once, then set the connection) still creates the tables.
+TEST_F(Schema, unreachableDatabaseRaisesFromColumnStepAndLeavesTheFlagForTheNextStart) {
+  struct {
+    const char* dataSource;
+    const char* mentions;
+  } cases[] = {{"yok/klasor/test.db", "klasörü bulunamadı"}, {"yanlis.db", "dosyası bulunamadı"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dataSource);
+    useConnection(QStringLiteral("Provider=SQLite;Data Source=") + c.dataSource);
+    try {
+      restart().DataModuleCreate();
+      ADD_FAILURE() << "no error";
+    } catch (const EDatabaseError& e) {
+      EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.mentions))) << e.what();
+      EXPECT_TRUE(e.message().contains(QDir::toNativeSeparators(dir.path()))) << e.what();
+    }
+    EXPECT_EQ(setting(ini::TablolarYaratildi), "0");
+    EXPECT_FALSE(dm->connected());
+    EXPECT_FALSE(QFile::exists(dir.file(c.dataSource)));  // a mistyped name creates nothing
   }
+  useConnection("Provider=SQLite;Data Source=test.db");
+  restart().DataModuleCreate();
+  EXPECT_TRUE(objectExists("DTSMSJOBS"));
+  EXPECT_TRUE(objectExists("SMS"));
   EXPECT_EQ(setting(ini::TablolarYaratildi), "1");
-  EXPECT_FALSE(dm->connected());
-  EXPECT_FALSE(QFile::exists(dir.file("yok")));
 }
 
 TEST_F(Schema, missingOdbcDataSourceFailsFastWithoutPassword) {
@@ -229,7 +244,7 @@ TEST_F(Schema, missingOdbcDataSourceFailsFastWithoutPassword) {
     EXPECT_FALSE(e.message().contains("S3cretPw")) << e.what();
   }
   EXPECT_LT(t.elapsed(), 20000);
-  EXPECT_EQ(setting(ini::TablolarYaratildi), "1");
+  EXPECT_EQ(setting(ini::TablolarYaratildi), "0");
   EXPECT_EQ(dm->connectAttempts(), 1);  // the set-up does not knock again per statement
   // Later uses try again, reading the connection string anew.
   useConnection("Provider=SQLite;Data Source=test.db");

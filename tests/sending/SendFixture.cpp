@@ -1,5 +1,8 @@
 #include "SendFixture.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QXmlStreamReader>
@@ -60,6 +63,8 @@ ScriptedReply soapFault(const std::string& text) {
 void SendTest::start(const Setup& s) {
   const QString url = server.baseUrl();
   QString ini;
+  // The database file exists, in the program folder in force (a missing one is an error).
+  writeTextFile(QFileInfo(iniPath()).dir().filePath("q.db"), QByteArray());
   ini += "[Veritabani]\nConnectionStr=Provider=SQLite;Data Source=q.db\n" + s.extraDb;
   ini += "[SMS]\nSMS Username=otel\nSMS Password=gizli\nUlakhan=OTEL\n";
   ini += "SMS Firma (1-FigenSoft / 2-FastSMS / 3-Diger)=" + s.firma + "\n";

@@ -90,6 +90,7 @@ int ModalScript::count(const QString& dialogName) const {
 
 void UiTest::SetUp() {
   modals = std::make_unique<ModalScript>();
+  writeTextFile(dir.file(QStringLiteral("t.db")), QByteArray());  // a missing file is an error
   writeSettings();
 }
 
