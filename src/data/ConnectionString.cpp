@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <iterator>
 
 // The ODBC headers of Windows need its base types first.
@@ -74,10 +75,27 @@ QString odbcValue(const QString& value) {
 }
 
 QString scrubSecret(const QString& text, const QString& secret) {
-  if (secret.isEmpty())
-    return text;
+  // The value of a password attribute, however it is written...
+  static const QRegularExpression attribute(
+      QStringLiteral("\\b(PWD|Password)(\\s*=\\s*)(\\{(?:[^}]|\\}\\})*\\}|\"[^\"]*\"|'[^']*'|[^;\\s]*)"),
+      QRegularExpression::CaseInsensitiveOption);
   QString out = text;
-  out.replace(secret, QStringLiteral("****"));
+  out.replace(attribute, QStringLiteral("\\1\\2****"));
+  if (secret.isEmpty())
+    return out;
+  // ...and the password where it stands on its own, never letters inside another word
+  // ("a" leaves "Unable" alone).
+  const auto wordChar = [](QChar c) { return c.isLetterOrNumber() || c == u'_'; };
+  for (qsizetype at = out.indexOf(secret); at >= 0; at = out.indexOf(secret, at)) {
+    const qsizetype end = at + secret.size();
+    const bool alone = (at == 0 || !wordChar(out[at - 1])) && (end == out.size() || !wordChar(out[end]));
+    if (alone) {
+      out.replace(at, secret.size(), QStringLiteral("****"));
+      at += 4;
+    } else {
+      at = end;
+    }
+  }
   return out;
 }
 

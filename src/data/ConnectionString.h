@@ -29,5 +29,6 @@ QList<QPair<QString, QString>> parseConnectionString(const QString& text);
 // An ODBC attribute value, braced when it holds ";", "}", "{" or blanks at its ends.
 QString odbcValue(const QString& value);
 
-// Replaces every occurrence of secret in text (when not empty) by asterisks.
+// Puts asterisks in place of the value of every PWD= or Password= in text, and of secret (when
+// not empty) where it stands as a word of its own.
 QString scrubSecret(const QString& text, const QString& secret);

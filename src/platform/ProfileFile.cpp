@@ -14,7 +14,9 @@
 #include <algorithm>
 #include <optional>
 
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
 #include <fcntl.h>
 #include <unistd.h>
 #endif
@@ -25,43 +27,107 @@ namespace {
 using textcodec::decodeCp1254;
 using textcodec::encodeCp1254;
 
-enum class Encoding { Utf8, Utf16LE, Cp1254 };
+enum class Encoding { Utf8, Utf16LE, Utf16BE, Cp1254 };
+
+// How one line of a single-byte file was read.
+enum class LineCode { Ascii, Utf8, Cp1254 };
 
 struct Text {
   QString text;
+  // The encoding of lines the program adds; UTF-16 files are one encoding throughout.
   Encoding encoding = Encoding::Utf8;
   bool bom = false;  // a byte-order mark in front, kept on write
+  // A UTF-8 or Windows-1254 file line by line (line breaks included) as read: its bytes, its
+  // text and how it was read, so that a write keeps the bytes of every line it leaves alone.
+  QList<QByteArray> rawLines;
+  QStringList lines;
+  QList<LineCode> codes;
 };
 
-Text decode(const QByteArray& raw) {
-  if (raw.startsWith("\xFF\xFE")) {
-    QStringDecoder dec(QStringDecoder::Utf16LE);
-    return {dec.decode(QByteArrayView(raw).sliced(2)), Encoding::Utf16LE, true};
+// Splits after every "\n"; a last piece without one is a line too.
+template <typename Seq, typename Out>
+void splitLines(const Seq& all, Out& out) {
+  qsizetype pos = 0;
+  while (pos < all.size()) {
+    qsizetype nl = all.indexOf('\n', pos);
+    const qsizetype end = nl < 0 ? all.size() : nl + 1;
+    out.append(all.mid(pos, end - pos));
+    pos = end;
   }
-  const bool bom = raw.startsWith("\xEF\xBB\xBF");
-  const QByteArrayView body = bom ? QByteArrayView(raw).sliced(3) : QByteArrayView(raw);
-  QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  QString text = dec.decode(body);
-  if (!dec.hasError())
-    return {std::move(text), Encoding::Utf8, bom};
-  // Not UTF-8: a file saved by a Turkish Windows system.
-  return {decodeCp1254(body), Encoding::Cp1254, bom};
+}
+
+Text decode(const QByteArray& raw) {
+  if (raw.startsWith("\xFF\xFE"))
+    return {QStringDecoder(QStringDecoder::Utf16LE).decode(QByteArrayView(raw).sliced(2)),
+            Encoding::Utf16LE, true, {}, {}, {}};
+  if (raw.startsWith("\xFE\xFF"))
+    return {QStringDecoder(QStringDecoder::Utf16BE).decode(QByteArrayView(raw).sliced(2)),
+            Encoding::Utf16BE, true, {}, {}, {}};
+  Text file;
+  file.bom = raw.startsWith("\xEF\xBB\xBF");
+  splitLines(file.bom ? raw.sliced(3) : raw, file.rawLines);
+  // Line by line: a UTF-8 file with one line saved in the Turkish code page (or the other way
+  // round) keeps every other line readable.
+  bool anyCp1254 = false, anyUtf8 = false;
+  for (const QByteArray& line : file.rawLines) {
+    const bool ascii = std::all_of(line.begin(), line.end(), [](char c) { return (c & 0x80) == 0; });
+    if (ascii) {
+      file.codes.append(LineCode::Ascii);
+      file.lines.append(QString::fromLatin1(line));
+    } else if (textcodec::isUtf8(line)) {
+      anyUtf8 = true;
+      file.codes.append(LineCode::Utf8);
+      file.lines.append(QString::fromUtf8(line));
+    } else {
+      anyCp1254 = true;
+      file.codes.append(LineCode::Cp1254);
+      file.lines.append(decodeCp1254(line));
+    }
+  }
+  // A file written by a Turkish Windows system gets its new lines in its code page.
+  file.encoding = anyCp1254 && !anyUtf8 ? Encoding::Cp1254 : Encoding::Utf8;
+  file.text = file.lines.join(QString());
+  return file;
+}
+
+QByteArray encodeLine(const QString& line, Encoding encoding) {
+  // In the code page while every character fits, else UTF-8, which loses nothing and is
+  // what this layer reads first.
+  if (encoding == Encoding::Cp1254)
+    if (std::optional<QByteArray> bytes = encodeCp1254(line))
+      return *bytes;
+  return line.toUtf8();
 }
 
 QByteArray encode(const Text& file) {
-  if (file.encoding == Encoding::Utf16LE) {
-    QStringEncoder enc(QStringEncoder::Utf16LE);
-    return QByteArray("\xFF\xFE") + QByteArray(enc.encode(file.text));
-  }
+  if (file.encoding == Encoding::Utf16LE)
+    return QByteArray("\xFF\xFE") + QByteArray(QStringEncoder(QStringEncoder::Utf16LE).encode(file.text));
+  if (file.encoding == Encoding::Utf16BE)
+    return QByteArray("\xFE\xFF") + QByteArray(QStringEncoder(QStringEncoder::Utf16BE).encode(file.text));
+  QStringList now;
+  splitLines(file.text, now);
+  // The lines before and after the one place a write changes keep their bytes.
+  const qsizetype old = file.lines.size();
+  qsizetype head = 0, tail = 0;
+  while (head < now.size() && head < old && now[head] == file.lines[head])
+    ++head;
+  while (tail < now.size() - head && tail < old - head &&
+         now[now.size() - 1 - tail] == file.lines[old - 1 - tail])
+    ++tail;
   QByteArray out = file.bom ? QByteArray("\xEF\xBB\xBF") : QByteArray();
-  if (file.encoding == Encoding::Cp1254) {
-    // A Windows-1254 file stays in its code page, so Windows tools keep reading it, as long
-    // as every character fits; otherwise the whole file becomes UTF-8, which loses nothing
-    // and is what this layer reads first.
-    if (std::optional<QByteArray> bytes = encodeCp1254(file.text))
-      return out + *bytes;
-  }
-  return out + file.text.toUtf8();
+  for (qsizetype i = 0; i < head; ++i)
+    out += file.rawLines[i];
+  // A line replaced in place stays in the encoding it was read in; lines of plain ASCII and
+  // new lines take the file's.
+  const bool replaced = now.size() - head - tail == 1 && old - head - tail == 1;
+  Encoding encoding = file.encoding;
+  if (replaced && file.codes[head] != LineCode::Ascii)
+    encoding = file.codes[head] == LineCode::Cp1254 ? Encoding::Cp1254 : Encoding::Utf8;
+  for (qsizetype i = head; i < now.size() - tail; ++i)
+    out += encodeLine(now[i], encoding);
+  for (qsizetype i = old - tail; i < old; ++i)
+    out += file.rawLines[i];
+  return out;
 }
 
 // Names compare as Windows compares them, without regard to case. The four Turkish I's are
@@ -170,6 +236,14 @@ std::optional<Text> load(const QString& path) {
 
 QString writeError(const QString& path) {
   return QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(path));
+}
+
+bool syncToDisk(int fd) {
+#ifdef Q_OS_WIN
+  return ::_commit(fd) == 0;
+#else
+  return ::fsync(fd) == 0;
+#endif
 }
 
 void syncFolder(const QString& path) {
@@ -319,7 +393,9 @@ void writeString(const QString& path, const QString& section, const QString& key
     throw ProfileError(writeError(path).toStdString());
   // A new file will hold the provider password: owner only. An existing file keeps its mode.
   out.setPermissions(perms);
-  if (out.write(bytes) != bytes.size() || !out.commit())
+  // Every byte must have reached the new file before it replaces the old one: on a full disk
+  // the old file stays, whole.
+  if (out.write(bytes) != bytes.size() || !out.flush() || !syncToDisk(out.handle()) || !out.commit())
     throw ProfileError(writeError(path).toStdString());
   syncFolder(path);
 }
@@ -391,10 +467,10 @@ void appendNewKey(const QString& path, const QString& section, const QString& ke
     const QString line = key + u'=' + oneLine + target->second;
     if (target->first == Encoding::Utf16LE)
       bytes = QByteArray(QStringEncoder(QStringEncoder::Utf16LE).encode(line));
-    else if (target->first == Encoding::Cp1254)
-      bytes = encodeCp1254(line);  // none when a letter does not fit: writeString makes UTF-8
+    else if (target->first == Encoding::Utf16BE)
+      bytes = QByteArray(QStringEncoder(QStringEncoder::Utf16BE).encode(line));
     else
-      bytes = line.toUtf8();
+      bytes = encodeLine(line, target->first);
   }
   if (!bytes) {
     memo.path.clear();

@@ -90,7 +90,8 @@ QString decodeLatin5(QByteArrayView bytes) { return decodeSingleByte(bytes, lati
 
 bool isUtf8(QByteArrayView bytes) {
   QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  (void)dec.decode(bytes);
+  // decode() only converts when its result is taken.
+  const QString text = dec.decode(bytes);
   return !dec.hasError();
 }
 

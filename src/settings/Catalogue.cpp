@@ -39,9 +39,10 @@ const IniKey PostUrl{"SMS", "SMS Post URL", "https://smsgw.mutlucell.com/smsgw-w
 const IniKey TablolarYaratildi{"Guncelleme", "Tablolar Yaratıldı", "0"};
 const IniKey KontrolAraligi{"Tarama", "Veritabanı Kontral Aralığı (Sn)", "30"};
 const IniKey TaramaOtomatikAktif{"Acilis", "Tarama Otomatik Aktif", "1"};
-const IniKey Tema{"Gorunum", "Tema", "Caramel"};
-const IniKey HergunFarkliTema{"Gorunum", "Hergun farkli Tema", "1"};
-const IniKey YetkiSifreHash{"Yetki", "Yetki Sifresi", ""};
+// Written by the window, never written back by a read.
+const IniKey Tema{"Gorunum", "Tema", "Caramel", false};
+const IniKey HergunFarkliTema{"Gorunum", "Hergun farkli Tema", "1", false};
+const IniKey YetkiSifreHash{"Yetki", "Yetki Sifresi", "", false};
 const IniKey KolonlarGonderilecekler{"Liste Kolonlari", "Gonderilecekler", ""};
 const IniKey KolonlarGonderilmisler{"Liste Kolonlari", "Gonderilmisler", ""};
 

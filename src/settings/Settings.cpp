@@ -1,5 +1,7 @@
 #include "settings/Settings.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <exception>
 
 #include "platform/AppPaths.h"
@@ -12,6 +14,23 @@ namespace {
 const QString kMissing = QStringLiteral("xyz123");
 }  // namespace
 
+namespace {
+// Windows finds a file whatever the letter case of its name; elsewhere the file of that name in
+// another case stands in when the exact name is not there.
+QString existingCase(const QString& dir, const QString& name) {
+  const QString exact = dir + u'/' + name;
+#ifndef Q_OS_WIN
+  if (!QFileInfo::exists(exact)) {
+    const QStringList names = QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QString& n : names)
+      if (n.compare(name, Qt::CaseInsensitive) == 0)
+        return dir + u'/' + n;
+  }
+#endif
+  return exact;
+}
+}  // namespace
+
 QString settings::resolveIniPath(const QString& file) {
 #ifdef Q_OS_WIN
   if (file.contains(u'/') || file.contains(u'\\') || file.contains(u':'))
@@ -20,10 +39,10 @@ QString settings::resolveIniPath(const QString& file) {
   if (file.contains(u'/'))
     return file;
 #endif
-  return AppPaths::executableDir() + u'/' + file + QStringLiteral(".Ini");
+  return existingCase(AppPaths::executableDir(), file + QStringLiteral(".Ini"));
 }
 
-QString settingsFilePath() { return AppPaths::executableDir() + QStringLiteral("/Ulakhan.Ini"); }
+QString settingsFilePath() { return existingCase(AppPaths::executableDir(), QStringLiteral("Ulakhan.Ini")); }
 
 QString ReadIniValue(const QString& file, const QString& section, const QString& key,
                      const QString& def) {
@@ -51,11 +70,15 @@ void WriteIniValue(const QString& file, const QString& section, const QString& k
 }
 
 QString ReadIniValue(const QString& file, const IniKey& k) {
-  return ReadIniValue(file, k.sectionName(), k.keyName(), k.defaultText());
+  return ReadIniValue(file, k, k.defaultText());
 }
 
 QString ReadIniValue(const QString& file, const IniKey& k, const QString& def) {
-  return ReadIniValue(file, k.sectionName(), k.keyName(), def);
+  if (k.writeDefault)
+    return ReadIniValue(file, k.sectionName(), k.keyName(), def);
+  const QString value =
+      profile::readString(settings::resolveIniPath(file), k.sectionName(), k.keyName(), kMissing);
+  return value == kMissing ? def : value;
 }
 
 void WriteIniValue(const QString& file, const IniKey& k, const QString& value) {

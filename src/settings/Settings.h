@@ -7,7 +7,8 @@
 // itself. Both routines open and close the file on every call.
 
 // The value under section/key, or def when the key is missing or holds exactly the
-// missing-key marker "xyz123"; in that case def is also written into the file. A failed
+// missing-key marker "xyz123"; in that case def is also written into the file (not for a
+// catalogue key whose writeDefault is false). A failed
 // write shows its text in the plain message box (Prompts) and def is returned. Never raises.
 // file: a path with a folder part is used unchanged; a bare name is taken from the
 // executable's folder with ".Ini" appended.
@@ -18,7 +19,8 @@ QString ReadIniValue(const QString& file, const QString& section, const QString&
 void WriteIniValue(const QString& file, const QString& section, const QString& key,
                    const QString& value);
 
-// The settings file beside the executable: its folder followed by "Ulakhan.Ini".
+// The settings file beside the executable: its folder followed by "Ulakhan.Ini", or the file
+// of that name in another letter case that is there (one copied from Windows, say).
 QString settingsFilePath();
 
 // One entry of the catalogue: every section, key and default the program uses, once.
@@ -26,6 +28,9 @@ struct IniKey {
   const char* section;
   const char* key;
   const char* defaultValue;
+  // False for keys the program only writes (appearance, authorization): reading them never
+  // writes the default back, so they appear only when the program stores a value.
+  bool writeDefault = true;
 
   QString sectionName() const { return QString::fromUtf8(section); }
   QString keyName() const { return QString::fromUtf8(key); }

@@ -175,8 +175,29 @@ TEST(ConnectionStringParts, bracesValuesThatOdbcWouldSplit) {
   EXPECT_EQ(odbcValue(QStringLiteral("a;b")), QStringLiteral("{a;b}"));
   EXPECT_EQ(odbcValue(QStringLiteral("a}b")), QStringLiteral("{a}}b}"));
   EXPECT_EQ(odbcValue(QStringLiteral(" x")), QStringLiteral("{ x}"));
-  EXPECT_EQ(scrubSecret(QStringLiteral("login pw failed for pw"), QStringLiteral("pw")),
-            QStringLiteral("login **** failed for ****"));
+}
+
+// Only the password: its value in a connection string, or the password as a word of its own,
+// never letters inside other words.
+TEST(ConnectionStringParts, scrubMasksThePasswordOnly) {
+  struct {
+    const char* text;
+    const char* secret;
+    const char* masked;
+  } cases[] = {
+      {"login pw failed for pw", "pw", "login **** failed for ****"},
+      {"Unable to connect: Adaptive Server is unavailable", "a",
+       "Unable to connect: Adaptive Server is unavailable"},
+      {"bad string DSN=X;UID=sa;PWD=a;", "a", "bad string DSN=X;UID=sa;PWD=****;"},
+      {"Password = {x;y}}z} Server=s", "x;y}z", "Password = **** Server=s"},
+      {"pwd='gizli yer' ok", "gizli yer", "pwd=**** ok"},
+      {"secret-x and xsecret", "secret", "****-x and xsecret"},
+      {"PWD=S3cret; no secret given", "", "PWD=****; no secret given"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(scrubSecret(QString::fromUtf8(c.text), QString::fromUtf8(c.secret)),
+              QString::fromUtf8(c.masked))
+        << c.text;
 }
 
 }  // namespace

@@ -10,7 +10,11 @@
 #include "support/TestEnv.h"
 
 #ifndef Q_OS_WIN
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -76,6 +80,15 @@ const ReadCase kReadCases[] = {
      "Guncelleme", "Tablolar Yaratıldı", "çğş"},
     {"UTF-16 file", B("\xFF\xFE[\0S\0]\0\r\0\n\0k\0=\0\xFC\0\r\0\n\0"), "S", "k",
      "ü"},
+    {"UTF-16 big-endian file", B("\xFE\xFF\0[\0S\0]\0\r\0\n\0k\0=\0\xFC\0\r\0\n"), "S", "k",
+     "ü"},
+    // One line typed in the Turkish code page leaves the UTF-8 lines readable, and is read too.
+    {"UTF-8 file with one Windows-1254 line, UTF-8 key",
+     "[Guncelleme]\nnot=\xE7" "ay\nTablolar Yarat\xC4\xB1ld\xC4\xB1=1\n", "Guncelleme",
+     "Tablolar Yaratıldı", "1"},
+    {"UTF-8 file with one Windows-1254 line, that line",
+     "[Guncelleme]\nnot=\xE7" "ay\nTablolar Yarat\xC4\xB1ld\xC4\xB1=1\n", "Guncelleme", "not",
+     "çay"},
 };
 
 TEST_F(ProfileFileTest, readFollowsProfileRules) {
@@ -146,8 +159,16 @@ const WriteCase kWriteCases[] = {
      "\xEF\xBB\xBF[A]\r\na=2\r\n"},
     {"Windows-1254 file stays in its code page", "[A]\r\na=\xFD\r\n", false, "A", "b", "ş€",
      "[A]\r\na=\xFD\r\nb=\xFE\x80\r\n"},
-    {"Windows-1254 file becomes UTF-8 for a letter it cannot hold", "[A]\r\na=\xFD\r\n", false,
-     "A", "b", "Ж", "[A]\r\na=\xC4\xB1\r\nb=\xD0\x96\r\n"},
+    {"Windows-1254 file keeps its lines; a letter it cannot hold makes its line UTF-8",
+     "[A]\r\na=\xFD\r\n", false, "A", "b", "Ж", "[A]\r\na=\xFD\r\nb=\xD0\x96\r\n"},
+    {"mixed file: a UTF-8 line replaced stays UTF-8, the others keep their bytes",
+     "[A]\na=\xC4\xB1\nb=\xFD\n", false, "A", "a", "ş", "[A]\na=\xC5\x9F\nb=\xFD\n"},
+    {"mixed file: a Windows-1254 line replaced stays in the code page",
+     "[A]\na=\xC4\xB1\nb=\xFD\n", false, "A", "b", "ş", "[A]\na=\xC4\xB1\nb=\xFE\n"},
+    {"mixed file: a new line is UTF-8", "[A]\na=\xC4\xB1\nb=\xFD\n", false, "A", "c", "ğ",
+     "[A]\na=\xC4\xB1\nb=\xFD\nc=\xC4\x9F\n"},
+    {"UTF-16 big-endian file stays so", B("\xFE\xFF\0[\0A\0]\0\n"), false, "A", "a", "1",
+     B("\xFE\xFF\0[\0A\0]\0\n\0a\0=\0\x31\0\n")},
     {"UTF-16 file stays UTF-16", B("\xFF\xFE[\0A\0]\0\n\0"), false, "A", "a", "1",
      B("\xFF\xFE[\0A\0]\0\n\0a\0=\0\x31\0\n\0")},
 };
@@ -224,6 +245,35 @@ TEST_F(ProfileFileTest, createdFileIsOwnerOnlyAndExistingFileKeepsItsMode) {
   profile::writeString(other, "S", "k", "2");
   EXPECT_EQ(mode(other), 0644);
   EXPECT_EQ(profile::readString(other, "S", "k", ""), "2");
+}
+#endif
+
+#ifndef Q_OS_WIN
+// A full disk, for real: the write runs in a child process whose file-size limit stops it
+// part-way (EFBIG, as a full disk gives ENOSPC). The old file stays whole.
+TEST_F(ProfileFileTest, writeThatCannotReachTheDiskKeepsTheOldFile) {
+  const QByteArray before = "[Veritabani]\nConnectionStr=Provider=SQLite;Data Source=otel.db\n"
+                            "[SMS]\nSMS Username=otel\nSMS Password=gizli\n";
+  writeTextFile(ini, before);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{512, 512};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    try {
+      profile::writeString(ini, "SMS", "SMS Mesaj Sablon", QString(4000, u'x'));
+    } catch (const profile::ProfileError& e) {
+      ::_exit(QString::fromUtf8(e.what()) == "Unable to write to " + QDir::toNativeSeparators(ini) ? 0 : 2);
+    }
+    ::_exit(1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the write claimed success; 2: another error text";
+  EXPECT_EQ(readBytes(ini), before);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Ulakhan.Ini"});
 }
 #endif
 

@@ -52,3 +52,12 @@ TEST(TextCodec, charsetParameterOfContentType) {
 }
 
 }  // namespace
+
+namespace {
+TEST(TextCodec, tellsUtf8FromOtherBytes) {
+  EXPECT_TRUE(textcodec::isUtf8("plain ascii"));
+  EXPECT_TRUE(textcodec::isUtf8(QStringLiteral("ĞÜŞİÖÇğüşıöç").toUtf8()));
+  EXPECT_FALSE(textcodec::isUtf8("Tablolar Yarat\xFD" "ld\xFD"));  // Windows-1254
+  EXPECT_FALSE(textcodec::isUtf8("\xC4"));                        // cut short
+}
+}  // namespace

@@ -142,6 +142,38 @@ TEST_F(SettingsTest, unwritableFileShowsOneBoxPerMissingKeyAndUsesDefaults) {
   EXPECT_EQ(prompts.messages.size(), 2);
 }
 
+// Keys the program only writes are read without writing a default: a fresh file keeps the
+// order of first use, and a folder that cannot be written gets no box for them.
+TEST_F(SettingsTest, writtenOnlyKeysAreReadWithoutWritingADefault) {
+  for (const IniKey* k : {&ini::Tema, &ini::HergunFarkliTema, &ini::YetkiSifreHash}) {
+    EXPECT_EQ(ReadIniValue(ini, *k), k->defaultText()) << k->key;
+    EXPECT_EQ(ReadIniValue(ini, *k, "Blue"), "Blue") << k->key;
+  }
+  EXPECT_FALSE(QFile::exists(ini));
+  const QString bad = dir.file("plain/Ulakhan.Ini");
+  writeTextFile(dir.file("plain"), "x");
+  ReadIniValue(bad, ini::Tema);
+  EXPECT_TRUE(prompts.messages.isEmpty());
+  // A stored value is read; the marker still counts as missing.
+  WriteIniValue(ini, ini::Tema, "Blue");
+  EXPECT_EQ(ReadIniValue(ini, ini::Tema), "Blue");
+  WriteIniValue(ini, ini::Tema, "xyz123");
+  EXPECT_EQ(ReadIniValue(ini, ini::Tema), "Caramel");
+}
+
+// A settings file copied from Windows may carry its name in any letter case.
+TEST_F(SettingsTest, settingsFileInAnotherLetterCaseIsTheSettingsFile) {
+  writeTextFile(dir.file("ULAKHAN.INI"), "[Tarama]\r\nVeritaban\xC4\xB1 Kontral Aral\xC4\xB1\xC4\x9F\xC4\xB1 (Sn)=45\r\n");
+  EXPECT_EQ(settingsFilePath(), dir.file("ULAKHAN.INI"));
+  EXPECT_EQ(ReadIniValue(settingsFilePath(), ini::KontrolAraligi), "45");
+  WriteIniValue("Ulakhan", "S", "k", "v");  // a bare name finds it too
+  EXPECT_EQ(profile::readString(dir.file("ULAKHAN.INI"), "S", "k", ""), "v");
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"ULAKHAN.INI"});
+  // The exact name wins when both are there.
+  writeTextFile(dir.file("Ulakhan.Ini"), "");
+  EXPECT_EQ(settingsFilePath(), dir.file("Ulakhan.Ini"));
+}
+
 TEST_F(SettingsTest, serviceOverrideReadsButNeverWrites) {
   EXPECT_EQ(ini::serviceOverride("Ulakhan", "FigenSoft"), "");
   EXPECT_FALSE(QFile::exists(ini));

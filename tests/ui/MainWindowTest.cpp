@@ -394,6 +394,17 @@ TEST_F(UiTest, tabChangeShowsItsTextAndTheRowsOfThatTab) {
 }
 
 // A cell still being typed into a new row is saved by F5 with the rest of the row, unsent.
+// The window reads the appearance and authorization keys but never writes their defaults:
+// the file keeps the order of first use, without "Gorunum" or "Yetki".
+TEST_F(UiTest, startAndTheDefinitionsTabWriteNoAppearanceOrAuthorizationDefaults) {
+  start();
+  w->NarvistaRibbon->setCurrentIndex(1);
+  const QString file = rawSettings();
+  EXPECT_FALSE(file.contains(QStringLiteral("[Gorunum]"))) << file.toStdString();
+  EXPECT_FALSE(file.contains(QStringLiteral("[Yetki]"))) << file.toStdString();
+  EXPECT_TRUE(file.contains(QStringLiteral("[Tarama]")));
+}
+
 TEST_F(UiTest, f5SavesTheRowBeingTypedIntoTheList) {
   start();
   key(Qt::Key_F5);
