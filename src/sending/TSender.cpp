@@ -112,6 +112,8 @@ struct TSender::Impl {
     return dm.tSMS.active() ? dm.tSMS.fieldLength(column) : -1;
   }
   void finishBatch(int count);
+  // The timer runs while the toggle is down; a period of 0 never fires, so it is not started.
+  void armTimer(TSender& s);
   // The toggle's caption and the progress bar after the timer was started or stopped.
   void showScanState(TSender& s);
   // Releases the toggle and stops the timer: scanning is off, and shown so.
@@ -171,8 +173,16 @@ bool outcomeUnknown(const std::exception& e) {
 
 }  // namespace
 
+void TSender::Impl::armTimer(TSender& s) {
+  if (op.taramaDown() && s.TimerSMS.interval() > 0)
+    s.TimerSMS.start();
+  else
+    s.TimerSMS.stop();
+}
+
 void TSender::Impl::showScanState(TSender& s) {
-  if (s.TimerSMS.isActive()) {
+  // Down is waiting, even with a period of 0, whose timer never runs.
+  if (op.taramaDown()) {
     op.setProgress(true, QStringLiteral("Gönderim Aktif ..."));
     op.processEvents();
     op.repaint();
@@ -393,6 +403,7 @@ void TSender::Impl::finishBatch(int count) {
 
 TSender::TSender(TFDM& dm, Operator& op, QObject* parent)
     : QObject(parent), d(std::make_unique<Impl>(dm, op)) {
+  TimerSMS.setInterval(5000);  // until the first show sets the configured period
   d->statusRows.setConnection([&dm] { return dm.DB(); });
   connect(&dm.tSMS, &Dataset::reset, this, [this] {
     if (d->inBatch)
@@ -474,10 +485,7 @@ void TSender::LBAktarClick() {
   auto restore = [&] {
     d->inBatch = false;
     d->finishBatch(count);
-    if (op.taramaDown())
-      TimerSMS.start();
-    else
-      TimerSMS.stop();
+    d->armTimer(*this);
   };
   try {
     Dataset& t = dm.tSMS;
@@ -549,10 +557,7 @@ void TSender::btnTaramaClick() {
     d->stopScanning(*this);
     throw;
   }
-  if (op.taramaDown())
-    TimerSMS.start();
-  else
-    TimerSMS.stop();
+  d->armTimer(*this);
   d->showScanState(*this);
 }
 

@@ -21,7 +21,8 @@ class TSender : public QObject {
   TSender(TFDM& dm, Operator& op, QObject* parent = nullptr);
   ~TSender() override;
 
-  // Created stopped; the first show sets the interval (ms).
+  // Created stopped, with a period of 5000 ms until the first show sets the configured one;
+  // a period of 0 (never fires) is never started.
   QTimer TimerSMS;
 
   void TimerSMSTimer();   // send pass, then the status check (skipped when the pass raises)

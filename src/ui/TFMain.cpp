@@ -132,12 +132,8 @@ TFMain::TFMain(TFDM& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm) {
     return allow;
   };
 
+  // The sender never starts a timer of period 0 (it would fire without pause).
   connect(&m_sender->TimerSMS, &QTimer::timeout, this, [this] {
-    // A period of 0 never fires: a zero-interval Qt timer would fire without pause.
-    if (m_sender->TimerSMS.interval() == 0) {
-      m_sender->TimerSMS.stop();
-      return;
-    }
     // While a tick's own error box is open, later ticks wait: the same error would otherwise
     // stack one box per tick on an unattended screen.
     if (m_tickBoxOpen) return;
