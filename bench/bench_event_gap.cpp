@@ -75,6 +75,7 @@ int main(int argc, char** argv) {
   QFile pf(portFile);
   pf.open(QIODevice::ReadOnly);
   const QByteArray port = pf.readAll().trimmed();
+  QFile(dir.filePath("gap.db")).open(QIODevice::WriteOnly);  // the database file must exist
   QFile ini(dir.filePath("Ulakhan.Ini"));
   ini.open(QIODevice::WriteOnly);
   ini.write("[Veritabani]\nConnectionStr=Provider=SQLite;Data Source=gap.db\n"
