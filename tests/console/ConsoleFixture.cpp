@@ -23,6 +23,7 @@ void ConsoleTest::SetUp() {
   ini += "[Guncelleme]\nTablolar Yaratıldı=0\n";
   ini += "[Tarama]\nVeritabanı Kontral Aralığı (Sn)=1\n";
   writeTextFile(iniPath(), ini.toUtf8());
+  writeTextFile(AppPaths::executableDir() + "/hotel.db", QByteArray());  // opened, not created
   m_db = std::make_unique<TFDM>();
   m_db->DataModuleCreate();
   sql("CREATE TABLE LOG (TARIH nvarchar(10), SAAT nvarchar(20), [TABLE] nvarchar(10), "
