@@ -14,7 +14,7 @@ void runStatement(TFDM& dm, const Dataset& jobs, int row, int column, const QStr
   if (skipSqlBlanksAndComments(text) >= text.size())
     throw EDatabaseError(where + QStringLiteral("metin boş."));
   try {
-    dm.exec(text);
+    dm.execRepeated(text);
   } catch (const std::exception& e) {
     throw EDatabaseError(where + exceptionText(e));
   }

@@ -3,9 +3,10 @@
 #include <QAtomicInt>
 #include <QDir>
 #include <QFileInfo>
-#include <QSqlError>
+#include <QHash>
 #include <QScopeGuard>
 #include <QRegularExpression>
+#include <QSqlError>
 #include <QSqlQuery>
 
 #include "data/ConnectionString.h"
@@ -25,6 +26,8 @@ struct TFDM::Impl {
   // would otherwise cost one login time-out per statement before the window opens.
   bool settingUp = false;
   QString setUpFailure;
+  // Compiled statements of execRepeated, on the current connection only.
+  QHash<QString, QSqlQuery> repeated;
 };
 
 namespace {
@@ -50,6 +53,7 @@ TFDM::TFDM(QObject* parent)
 }
 
 TFDM::~TFDM() {
+  d->repeated.clear();
   tSMS.close();
   tSMSJOBS.close();
   q.close();
@@ -104,6 +108,7 @@ QSqlDatabase TFDM::connect() {
                            QDir::toNativeSeparators(file.absoluteFilePath()));
   }
 
+  d->repeated.clear();
   d->db = QSqlDatabase();
   if (QSqlDatabase::contains(d->connName))
     QSqlDatabase::removeDatabase(d->connName);
@@ -138,6 +143,55 @@ void TFDM::exec(const QString& sql) {
   if (statementLog)
     statementLog(sql);
   sqlstatement::execText(db, sql);
+}
+
+QSqlQuery& TFDM::keptStatement(const QSqlDatabase& db, const QString& sql) {
+  auto it = d->repeated.find(sql);
+  if (it == d->repeated.end()) {
+    // Texts the operator has since changed would pile up.
+    if (d->repeated.size() >= 32)
+      d->repeated.clear();
+    QSqlQuery query(db);
+    if (!query.prepare(sql))
+      raiseSqlError(query.lastError());
+    it = d->repeated.insert(sql, query);
+  }
+  return *it;
+}
+
+void TFDM::execRepeated(const QString& sql) {
+  QSqlDatabase db = DB();
+  if (d->kind != SqlDialect::Kind::SQLite) {
+    exec(sql);
+    return;
+  }
+  if (statementLog)
+    statementLog(sql);
+  QSqlQuery& query = keptStatement(db, sql);
+  const bool ran = query.exec();
+  const QSqlError error = query.lastError();
+  // Reset at once: a statement left stepping would hold a read snapshot of the database.
+  query.finish();
+  // Only statements without result columns are kept: a kept query whose table gains columns
+  // is compiled anew at its first step, after Qt's driver has sized the row (see PinnedSchema).
+  if (query.isSelect())
+    d->repeated.remove(sql);
+  if (!ran)
+    raiseSqlError(error);
+}
+
+bool TFDM::mayHaveRows(const QString& select) {
+  QSqlDatabase db = DB();
+  if (d->kind != SqlDialect::Kind::SQLite)
+    return true;
+  // One column whatever the tables hold, so the kept statement is safe to run again.
+  QSqlQuery& query = keptStatement(db, QStringLiteral("SELECT 1 FROM (") + select +
+                                           QStringLiteral(") LIMIT 1"));
+  if (!query.exec())
+    raiseSqlError(query.lastError());
+  const bool any = query.next();
+  query.finish();
+  return any;
 }
 
 void TFDM::exec(const QString& sql, const QVariantList& values) {

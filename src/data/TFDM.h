@@ -40,6 +40,14 @@ class TFDM : public QObject {
   void exec(const QString& sql);
   // The same with values bound to the "?" placeholders in order.
   void exec(const QString& sql, const QVariantList& values);
+  // exec() for a text run again and again unchanged (the jobs at every pass): on SQLite a
+  // compiled statement that returns no rows is kept for the next run, as compiling a job over
+  // a view costs more than running it. SQLite compiles it anew when the schema has changed.
+  void execRepeated(const QString& sql);
+  // False when a query run at every pass would find no row, told by a kept one-column
+  // statement on SQLite (far cheaper than reading the rows); always true on SQL Server,
+  // whose statements stay as they are. Raises EDatabaseError.
+  bool mayHaveRows(const QString& select);
 
   // Sees every text command that exec() sends, before it runs (tests, diagnostics).
   std::function<void(const QString&)> statementLog;
@@ -67,6 +75,7 @@ class TFDM : public QObject {
 
  private:
   QSqlDatabase connect();
+  QSqlQuery& keptStatement(const QSqlDatabase& db, const QString& sql);
   struct Impl;
   std::unique_ptr<Impl> d;
 };

@@ -597,6 +597,9 @@ void TSender::SMSDurumKontrol() {
   }
   rows.setSql(sendrules::statusQuery(kind, d->statusFlag));
   try {
+    // Most passes have nothing to ask about; reading no rows costs more than asking first.
+    if (!dm.mayHaveRows(rows.sql()))
+      return;
     rows.open();
   } catch (...) {
     d->statusFlag.clear();  // looked up again next time: the table may have changed

@@ -169,4 +169,57 @@ TEST_F(Jobs, pendingEditorChangeIsNeitherRunNorPosted) {
             "INSERT INTO RUNLOG (V) VALUES ('a.sel')");
 }
 
+// The jobs' compiled statements are kept between passes: they must follow what other programs
+// do to the tables meanwhile and hold no lock between passes.
+TEST_F(Jobs, repeatedRunsFollowSchemaChangesAndLeaveTheDatabaseFree) {
+  run("CREATE TABLE SRC (K INTEGER, V text)");
+  run("INSERT INTO SRC VALUES (1, 'x')");
+  addJob("a", 1, "INSERT INTO RUNLOG (V) SELECT V FROM SRC", "DELETE FROM SRC");
+  SQLCheck(*dm);
+  // Another program rebuilds the table in another shape, column order changed.
+  otherWriter({"DROP TABLE SRC", "CREATE TABLE SRC (V text, EXTRA int, K INTEGER)",
+               "INSERT INTO SRC (V, K) VALUES ('y', 2)"});
+  SQLCheck(*dm);
+  EXPECT_EQ(runLog(), (QStringList{"x", "y"}));
+
+  // Between passes another program can write and check-point the whole log.
+  otherWriter({"INSERT INTO SRC (V) VALUES ('z')"});
+  {
+    QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "checkpoint");
+    other.setDatabaseName(dir.file("test.db"));
+    ASSERT_TRUE(other.open());
+    QSqlQuery q(other);
+    ASSERT_TRUE(q.exec("PRAGMA wal_checkpoint(TRUNCATE)") && q.next());
+    EXPECT_EQ(q.value(0).toInt(), 0);  // not kept busy by a reader
+  }
+  QSqlDatabase::removeDatabase("checkpoint");
+  SQLCheck(*dm);
+
+  // The table gone: the error names it at each pass, and it runs again once it is back.
+  otherWriter({"DROP TABLE SRC"});
+  for (int pass = 0; pass < 2; ++pass) {
+    try {
+      SQLCheck(*dm);
+      ADD_FAILURE() << "no error";
+    } catch (const EDatabaseError& e) {
+      EXPECT_TRUE(e.message().contains("SRC")) << e.what();
+    }
+  }
+  otherWriter({"CREATE TABLE SRC (K INTEGER, V text)", "INSERT INTO SRC VALUES (3, 'w')"});
+  SQLCheck(*dm);
+  EXPECT_EQ(runLog(), (QStringList{"x", "y", "z", "w"}));
+
+  // A job that only reads, run while its table keeps gaining columns.
+  run("UPDATE DTSMSJOBS SET SELECTSQL='SELECT * FROM SRC', UPDATESQL='SELECT * FROM SRC'");
+  dm->tSMSJOBS.refresh();
+  for (int round = 0, added = 0; round < 3; ++round) {
+    QStringList sql;
+    for (int i = 0; i < 40; ++i, ++added)
+      sql << QString("ALTER TABLE SRC ADD COLUMN C%1 text").arg(added);
+    sql << QString("UPDATE SRC SET C%1='son'").arg(added - 1);
+    otherWriter(sql);
+    SQLCheck(*dm);
+  }
+}
+
 }  // namespace

@@ -175,6 +175,20 @@ TEST_F(StatusCheckTest, noRows_noCallNoBox) {
   sender->SMSDurumKontrol();
   EXPECT_EQ(server.requestCount(), 0u);
   EXPECT_TRUE(op.messages.isEmpty());
+
+  // Between passes another program widens the table and adds a row to ask about.
+  QStringList widen;
+  for (int i = 0; i < 40; ++i)
+    widen << QString("ALTER TABLE SMS ADD COLUMN EK%1 nvarchar(30)").arg(i);
+  widen << "INSERT INTO SMS (TEL, MESAJ, DURUM, OPERATORSMSID, GTARIH, EK39) "
+           "VALUES ('5', 'm', 1, 'W1', datetime('now','localtime','-1 hours'), 'son')";
+  runAsOtherProgram(QFileInfo(iniPath()).dir().filePath("q.db"), widen);
+  server.setHandler([](const RecordedRequest& r) {
+    return soap11(kTempuri, soapOperation(r), "<GetStatusResult>0|4</GetStatusResult>");
+  });
+  sender->SMSDurumKontrol();
+  EXPECT_EQ(server.requestCount(), 1u);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM SMS WHERE OPERATORSMSRESULT='4'"), 1);
 }
 
 TEST_F(StatusCheckTest, queryFailure_reachesTheCaller) {
