@@ -164,14 +164,21 @@ TEST_F(SettingsTest, writtenOnlyKeysAreReadWithoutWritingADefault) {
 // A settings file copied from Windows may carry its name in any letter case.
 TEST_F(SettingsTest, settingsFileInAnotherLetterCaseIsTheSettingsFile) {
   writeTextFile(dir.file("ULAKHAN.INI"), "[Tarama]\r\nVeritaban\xC4\xB1 Kontral Aral\xC4\xB1\xC4\x9F\xC4\xB1 (Sn)=45\r\n");
+#ifdef Q_OS_WIN
+  // Windows opens the file by either name: the exact one is handed out.
+  EXPECT_EQ(settingsFilePath(), dir.file("Ulakhan.Ini"));
+#else
   EXPECT_EQ(settingsFilePath(), dir.file("ULAKHAN.INI"));
+#endif
   EXPECT_EQ(ReadIniValue(settingsFilePath(), ini::KontrolAraligi), "45");
   WriteIniValue("Ulakhan", "S", "k", "v");  // a bare name finds it too
   EXPECT_EQ(profile::readString(dir.file("ULAKHAN.INI"), "S", "k", ""), "v");
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"ULAKHAN.INI"});
-  // The exact name wins when both are there.
+#ifndef Q_OS_WIN
+  // The exact name wins when both are there (they cannot both be there on Windows).
   writeTextFile(dir.file("Ulakhan.Ini"), "");
   EXPECT_EQ(settingsFilePath(), dir.file("Ulakhan.Ini"));
+#endif
 }
 
 TEST_F(SettingsTest, serviceOverrideReadsButNeverWrites) {

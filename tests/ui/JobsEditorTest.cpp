@@ -241,13 +241,17 @@ TEST_F(JobsEditorTest, everythingReadsWholeInsideTheWindow) {
   EXPECT_EQ(h->sectionSize(last), 116);
   const QString label = QStringLiteral("Son Çalıştırılma Zamanı");
   const QRect needed = h->fontMetrics().boundingRect(QRect(0, 0, 116 - 8, 1000), Qt::TextWordWrap, label);
-  EXPECT_LE(needed.width(), 116 - 8);
-  EXPECT_LE(needed.height(), h->height() - 4);
+  const bool measurable = fontsResolve(h->font());
+  if (measurable) {
+    EXPECT_LE(needed.width(), 116 - 8);
+    EXPECT_LE(needed.height(), h->height() - 4);
+  }
   // The refusal of a text that is no query is shown whole.
   typeSelect(QStringLiteral("DELETE FROM SMS"));
   ed->btnTest->click();
   const QString refusal = preview()->item(0, 0)->text();
-  EXPECT_GE(ed->gridPreview->columnWidth(0), ed->gridPreview->fontMetrics().horizontalAdvance(refusal));
+  if (measurable)
+    EXPECT_GE(ed->gridPreview->columnWidth(0), ed->gridPreview->fontMetrics().horizontalAdvance(refusal));
 }
 
 TEST_F(JobsEditorTest, anyNonZeroAktifShowsChecked) {

@@ -580,7 +580,11 @@ TEST_F(UiTest, gridEditTheDatabaseRefusesStaysInTheRowUntilEscape) {
 
 TEST_F(UiTest, hotKeyRestoresAndRaisesTheWindow) {
   start();
+#ifdef Q_OS_WIN
+  EXPECT_NE(w->hotkey_id, 0);  // Windows registers the key whatever the screen
+#else
   EXPECT_EQ(w->hotkey_id, 0);  // no X display here: no key, and no complaint
+#endif
   EXPECT_TRUE(modals->errors().isEmpty());
   w->showMinimized();
   w->hotKeyPressed();

@@ -221,7 +221,8 @@ TEST_F(ReadableWindow, statusPanelsKeepTheirWidthsAndHintsNeverReplaceThem) {
   EXPECT_LE(w->progBar->geometry().right(), 799);
   const QString summary = QStringLiteral("15.12.2026 08:12:49 Toplam 7 Adet SMS Gönderildi...");
   w->setStatusText(summary);
-  EXPECT_GE(p->panelRect(0).width() - 8, QFontMetrics(p->font()).horizontalAdvance(summary));
+  if (fontsResolve(p->font()))
+    EXPECT_GE(p->panelRect(0).width() - 8, QFontMetrics(p->font()).horizontalAdvance(summary));
   // A narrow window cuts the right end off instead of sharing the room out.
   w->resize(700, 565);
   QApplication::processEvents();

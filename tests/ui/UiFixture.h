@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QFontInfo>
 #include <QMessageBox>
 #include <QSqlQuery>
 #include <deque>
@@ -19,6 +20,10 @@
 
 // Readable QString values in failure messages.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+// Whether fonts are found at all: Qt's offscreen screen under Wine has no font files, and
+// text measured there says nothing about what an operator sees.
+inline bool fontsResolve(const QFont& f) { return !QFontInfo(f).family().isEmpty(); }
 
 // Types text (any letters, unlike key clicks) into a line edit or a text box, as a person would.
 void typeInto(QWidget* w, const QString& text);
