@@ -36,11 +36,7 @@ void ConsoleTest::setSetting(const QString& section, const QString& key, const Q
 }
 
 void ConsoleTest::sql(const QString& text, const QVariantList& binds) {
-  QSqlQuery q(m_db->DB());
-  ASSERT_TRUE(q.prepare(text)) << q.lastError().text().toStdString() << "\n" << text.toStdString();
-  for (const QVariant& v : binds)
-    q.addBindValue(v);
-  ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString() << "\n" << text.toStdString();
+  execOrFail(m_db->DB(), text, binds);
 }
 
 int ConsoleTest::count(const QString& sqlText) {

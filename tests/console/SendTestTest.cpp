@@ -5,11 +5,7 @@
 namespace {
 
 ScriptedReply fastApiReply(const std::string& result) {
-  return {200, "text/xml; charset=utf-8",
-          "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
-          "xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>"
-          "<SendSmsResponse xmlns=\"http://tempuri.org/\"><SendSmsResult>" +
-              result + "</SendSmsResult></SendSmsResponse></soap:Body></soap:Envelope>"};
+  return soap11("http://tempuri.org/", "SendSms", "<SendSmsResult>" + result + "</SendSmsResult>");
 }
 
 }  // namespace

@@ -36,30 +36,6 @@ std::optional<QString> xmlText(const std::string& body, const QString& localName
   return std::nullopt;
 }
 
-ScriptedReply soap11(const std::string& ns, const std::string& op, const std::string& inner) {
-  return {200, "text/xml; charset=utf-8",
-          "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
-          "xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body><" +
-              op + "Response xmlns=\"" + ns + "\">" + inner + "</" + op +
-              "Response></soap:Body></soap:Envelope>"};
-}
-
-ScriptedReply soap12(const std::string& ns, const std::string& op, const std::string& inner) {
-  return {200, "application/soap+xml; charset=utf-8",
-          "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap12:Envelope "
-          "xmlns:soap12=\"http://www.w3.org/2003/05/soap-envelope\"><soap12:Body><" +
-              op + "Response xmlns=\"" + ns + "\">" + inner + "</" + op +
-              "Response></soap12:Body></soap12:Envelope>"};
-}
-
-ScriptedReply soapFault(const std::string& text) {
-  return {500, "text/xml; charset=utf-8",
-          "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
-          "xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body><soap:Fault>"
-          "<faultcode>soap:Server</faultcode><faultstring>" +
-              text + "</faultstring></soap:Fault></soap:Body></soap:Envelope>"};
-}
-
 void SendTest::start(const Setup& s) {
   const QString url = server.baseUrl();
   QString ini;
@@ -92,11 +68,7 @@ void SendTest::start(const Setup& s) {
 }
 
 void SendTest::sql(const QString& text, const QVariantList& binds) {
-  QSqlQuery q(dm->DB());
-  ASSERT_TRUE(q.prepare(text)) << q.lastError().text().toStdString() << "\n" << text.toStdString();
-  for (const QVariant& v : binds)
-    q.addBindValue(v);
-  ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString() << "\n" << text.toStdString();
+  execOrFail(dm->DB(), text, binds);
 }
 
 int SendTest::addRow(const QString& tel, const QString& msg, int durum) {

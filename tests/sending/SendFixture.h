@@ -46,11 +46,6 @@ std::string soapOperation(const RecordedRequest& r);
 // The text of the first element with this local name in an XML body; none when absent.
 std::optional<QString> xmlText(const std::string& body, const QString& localName);
 
-// SOAP replies as the ASP.NET services send them.
-ScriptedReply soap11(const std::string& ns, const std::string& op, const std::string& inner);
-ScriptedReply soap12(const std::string& ns, const std::string& op, const std::string& inner);
-ScriptedReply soapFault(const std::string& text);
-
 inline const std::string kTempuri = "http://tempuri.org/";
 inline const std::string kFigenNs = "http://ws.figensoft.invalid/PgApiWs";
 inline const std::string kDataportNs = "http://api.dataport.invalid/";

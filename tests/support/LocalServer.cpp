@@ -226,3 +226,27 @@ void ScopedEnv::save(const QByteArray& name) {
                              ? std::optional<QByteArray>(qgetenv(name.constData()))
                              : std::nullopt);
 }
+
+ScriptedReply soap11(const std::string& ns, const std::string& op, const std::string& inner) {
+  return {200, "text/xml; charset=utf-8",
+          "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
+          "xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body><" +
+              op + "Response xmlns=\"" + ns + "\">" + inner + "</" + op +
+              "Response></soap:Body></soap:Envelope>"};
+}
+
+ScriptedReply soap12(const std::string& ns, const std::string& op, const std::string& inner) {
+  return {200, "application/soap+xml; charset=utf-8",
+          "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap12:Envelope "
+          "xmlns:soap12=\"http://www.w3.org/2003/05/soap-envelope\"><soap12:Body><" +
+              op + "Response xmlns=\"" + ns + "\">" + inner + "</" + op +
+              "Response></soap12:Body></soap12:Envelope>"};
+}
+
+ScriptedReply soapFault(const std::string& text) {
+  return {500, "text/xml; charset=utf-8",
+          "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
+          "xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body><soap:Fault>"
+          "<faultcode>soap:Server</faultcode><faultstring>" +
+              text + "</faultstring></soap:Fault></soap:Body></soap:Envelope>"};
+}

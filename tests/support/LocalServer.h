@@ -100,3 +100,8 @@ class ScopedEnv {
   void save(const QByteArray& name);
   QMap<QByteArray, std::optional<QByteArray>> m_saved;
 };
+
+// SOAP replies as the ASP.NET services send them.
+ScriptedReply soap11(const std::string& ns, const std::string& op, const std::string& inner);
+ScriptedReply soap12(const std::string& ns, const std::string& op, const std::string& inner);
+ScriptedReply soapFault(const std::string& text);

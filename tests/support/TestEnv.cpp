@@ -55,3 +55,11 @@ void runAsOtherProgram(const QString& dbFile, const QStringList& statements) {
   }
   QSqlDatabase::removeDatabase(name);
 }
+
+void execOrFail(const QSqlDatabase& db, const QString& text, const QVariantList& binds) {
+  QSqlQuery q(db);
+  ASSERT_TRUE(q.prepare(text)) << q.lastError().text().toStdString() << "\n" << text.toStdString();
+  for (const QVariant& v : binds)
+    q.addBindValue(v);
+  ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString() << "\n" << text.toStdString();
+}

@@ -1,7 +1,9 @@
 #pragma once
+#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QVariantList>
 #include <deque>
 
 #include "platform/Prompts.h"
@@ -42,3 +44,6 @@ void writeTextFile(const QString& path, const QByteArray& bytes);
 // Runs the statements, in one transaction, on a connection of its own to the SQLite file, as
 // the hotel system (or a second copy of the program) does; fails the test on an error.
 void runAsOtherProgram(const QString& dbFile, const QStringList& statements);
+// Runs one statement with values bound in order on db; fails the test, naming the statement,
+// when it cannot be prepared or run.
+void execOrFail(const QSqlDatabase& db, const QString& text, const QVariantList& binds = {});
