@@ -1,6 +1,23 @@
 #pragma once
 #include <QString>
 
+// What became of one queued message in a send pass: the service logs each, the window counts
+// the refusals and the held-back rows.
+struct MessageEvent {
+  enum class Kind {
+    Sent,      // the provider took it; the row is marked
+    Refused,   // the provider's answer refuses it; the row is marked, as the provider answered
+    Resent,    // sent once more after an unknown outcome (a time-out, a dropped connection)
+    HeldBack,  // outcome unknown after its one resend: not sent again until the operator says
+    Skipped    // cannot be sent as it stands (no phone, no text, no key); nothing written
+  };
+  Kind kind = Kind::Sent;
+  QString key;       // the row's key, as text
+  QString phone;     // as stored in the row (loggers mask it)
+  QString provider;  // the provider's name
+  QString detail;    // the provider's answer, or why it was held back or skipped
+};
+
 // What the send path needs from the main window. TFMain implements it; tests and benchmarks
 // use a recording fake, so the whole send path runs headless.
 class Operator {
@@ -25,4 +42,7 @@ class Operator {
   virtual void processEvents() = 0;
   // The pause after each row (500 ms in the program; benchmarks set zero).
   virtual void pause(int ms) = 0;
+
+  // One message's outcome, as it happens. Nothing by default.
+  virtual void messageEvent(const MessageEvent& event) {}
 };
