@@ -22,6 +22,7 @@
 #include "sending/Outbox.h"
 #include "sending/ProviderCalls.h"
 #include "sending/SendRules.h"
+#include "sending/WriteCheck.h"
 #include "settings/Settings.h"
 
 using providercalls::SendAnswer;
@@ -96,8 +97,6 @@ struct TSender::Impl {
     return *outbox;
   }
 
-  // Before the first provider call of a pass: what the pass will write must take writes.
-  void checkWritable(SendProvider provider);
   // Finishes the database writes of messages the provider took in an earlier pass.
   void recoverPending();
   // One unsent row: journal, provider call, database writes. Raises; the journal then
@@ -197,59 +196,6 @@ void TSender::Impl::stopScanning(TSender& s) {
   op.setTaramaDown(false);
   s.TimerSMS.stop();
   showScanState(s);
-}
-
-void TSender::Impl::checkWritable(SendProvider provider) {
-  // No row changes (1=0), yet the database checks the table, every column named and that it
-  // may write: a missing or misnamed table or column, a view, a read-only or locked database
-  // all fail here, before any message goes out.
-  QStringList answerColumns;
-  switch (provider) {
-    case SendProvider::FastApi:
-    case SendProvider::Turkcell:
-      answerColumns = {kOperatorId, kSonuc};
-      break;
-    case SendProvider::HttpPostForm:
-    case SendProvider::HttpPostXml:
-      answerColumns = {kSonuc};
-      break;
-    case SendProvider::DataPort:
-    case SendProvider::TTMesaj:
-      answerColumns = {kOperatorId};
-      break;
-    default:
-      break;
-  }
-  auto probe = [this](const QString& table, const QStringList& columns) -> QString {
-    QStringList sets;
-    for (const QString& c : columns)
-      sets << c + QLatin1Char('=') + c;
-    return QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + sets.join(QStringLiteral(", ")) +
-           QStringLiteral(" WHERE 1=0 AND ") + dm.KeyField + QStringLiteral(" IS NULL");
-  };
-  QStringList statements;
-  if (dm.UpdateTable.isEmpty()) {
-    QStringList columns = answerColumns;
-    columns << dm.DurumField;
-    if (!dm.TarihField.isEmpty())
-      columns << dm.TarihField;
-    statements << probe(dm.SMSTable, columns);
-  } else {
-    if (!answerColumns.isEmpty())
-      statements << probe(dm.SMSTable, answerColumns);
-    statements << probe(dm.UpdateTable, {dm.DurumField});
-  }
-  for (const QString& sql : statements) {
-    try {
-      dm.exec(sql);
-    } catch (const std::exception& e) {
-      RaiseError(QStringLiteral("Gönderim yapılmadı: gönderilen mesajlar veritabanında "
-                                "işaretlenemeyecek, hiçbir mesaj gönderilmedi. Tabloları, "
-                                "sütun adlarını ve veritabanının yazılabilir olduğunu "
-                                "denetleyiniz. Veritabanının yanıtı: ") +
-                 exceptionText(e));
-    }
-  }
 }
 
 bool TSender::Impl::stillUnsent(const QString& key) {
@@ -476,7 +422,7 @@ void TSender::LBAktarClick() {
     op.setStatusText(dateTimeText(Clock::now()) + kNoRows);
     return;
   }
-  d->checkWritable(provider);
+  writecheck::check(dm, provider);
 
   TimerSMS.stop();
   int count = 0;
