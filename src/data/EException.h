@@ -15,6 +15,13 @@ class EDatabaseError : public EException {
   using EException::EException;
 };
 
+// The connection to the database broke during a statement (the network, a server that gave
+// up on it); the connection is closed, and the next use connects anew.
+class EConnectionLost : public EDatabaseError {
+ public:
+  using EDatabaseError::EDatabaseError;
+};
+
 // Raises EException with message. Never returns.
 [[noreturn]] void RaiseError(const QString& message);
 

@@ -25,7 +25,14 @@ struct QueueLock::Impl {
       const QList<QVariantList> r = dm.select(sqlServerAcquireText(), {name});
       // 0 granted, 1 granted after a wait; negative: held by another session (-1 on SQL
       // Server, -999 on a T-SQL engine that reports the conflict as an error), or refused.
-      if (r.isEmpty() || r.first().value(0).toInt() < 0) return false;
+      if (r.isEmpty() || r.first().value(0).toInt() < 0) {
+        // Babelfish 4.2 keeps the warning of every refused application lock on the session,
+        // and the fifth brings the whole server down: a copy that waits for the queue asks
+        // from a fresh session each time.
+        if (dm.serverIsBabelfish())
+          dm.dropConnection();
+        return false;
+      }
       resource = name;
       return true;
     }

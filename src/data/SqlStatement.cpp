@@ -103,8 +103,14 @@ SQLHANDLE newStatement(const QSqlDatabase& db, StatementHandle& holder) {
 }
 
 [[noreturn]] void fail(SQLHANDLE stmt) {
-  const QString text = diagnostics(SQL_HANDLE_STMT, stmt);
-  throw EDatabaseError(text.isEmpty() ? QStringLiteral("Bilinmeyen veritabanı hatası") : text);
+  QString state;
+  QString text = diagnostics(SQL_HANDLE_STMT, stmt, &state);
+  if (text.isEmpty())
+    text = QStringLiteral("Bilinmeyen veritabanı hatası");
+  // SQLSTATE class 08: the connection itself is gone.
+  if (state.startsWith(QLatin1String("08")))
+    throw EConnectionLost(text);
+  throw EDatabaseError(text);
 }
 
 // One bound value and the memory the driver reads it from until the statement has run.
@@ -268,7 +274,10 @@ Result runOdbc(const QSqlDatabase& db, const QString& sql, const QVariantList& v
   Result result;
   SQLRETURN r = SQLExecute(stmt);
   if (r == SQL_ERROR) {
-    const QString error = diagnostics(SQL_HANDLE_STMT, stmt);
+    QString state;
+    const QString error = diagnostics(SQL_HANDLE_STMT, stmt, &state);
+    if (state.startsWith(QLatin1String("08")))
+      throw EConnectionLost(error);
     drainResults(stmt);  // the rest of a batch runs, as SQL Server would run it anyway
     throw EDatabaseError(error.isEmpty() ? QStringLiteral("Bilinmeyen veritabanı hatası") : error);
   }
@@ -356,6 +365,18 @@ Result runQt(const QSqlDatabase& db, const QString& sql, const QVariantList& val
   return result;
 }
 
+// A statement that failed may have taken the connection with it without saying so: a time-out
+// whose cancel the server never answered leaves the driver's connection dead.
+void closeIfDead(const QSqlDatabase& db, const EDatabaseError& e) {
+  const SQLHANDLE dbc = odbcHandle(db.driver()->handle());
+  SQLUINTEGER dead = SQL_CD_FALSE;
+  if (dbc && SQL_SUCCEEDED(SQLGetConnectAttr(dbc, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) &&
+      dead == SQL_CD_TRUE) {
+    QSqlDatabase(db).close();
+    throw EConnectionLost(e.message());
+  }
+}
+
 }  // namespace
 
 Result run(const QSqlDatabase& db, const QString& sql, const QVariantList& values) {
@@ -363,7 +384,18 @@ Result run(const QSqlDatabase& db, const QString& sql, const QVariantList& value
 }
 
 Result run(const QSqlDatabase& db, const QString& sql, const QVariantList& values, const RowSink& onRow) {
-  return isOdbc(db.driver()) ? runOdbc(db, sql, values, onRow) : runQt(db, sql, values, onRow);
+  if (!isOdbc(db.driver()))
+    return runQt(db, sql, values, onRow);
+  try {
+    return runOdbc(db, sql, values, onRow);
+  } catch (const EConnectionLost&) {
+    // Closed, so the owner connects anew at the next statement instead of failing for ever.
+    QSqlDatabase(db).close();
+    throw;
+  } catch (const EDatabaseError& e) {
+    closeIfDead(db, e);
+    throw;
+  }
 }
 
 void execText(const QSqlDatabase& db, const QString& sql) {
@@ -374,32 +406,35 @@ void execText(const QSqlDatabase& db, const QString& sql) {
       raiseSqlError(q.lastError());
     return;
   }
-  const SQLHANDLE dbc = odbcHandle(db.driver()->handle());
-  SQLHANDLE stmt = SQL_NULL_HANDLE;
-  if (!dbc || !SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt)))
-    throw EDatabaseError(dbc ? diagnostics(SQL_HANDLE_DBC, dbc) : QStringLiteral("ODBC bağlantısı yok"));
-  struct Free {
-    SQLHANDLE h;
-    ~Free() { SQLFreeHandle(SQL_HANDLE_STMT, h); }
-  } free{stmt};
-  setTimeout(stmt);
-
-  std::u16string text = sql.toStdU16String();
-  const SQLRETURN r =
-      SQLExecDirectW(stmt, reinterpret_cast<SQLWCHAR*>(text.data()), SQLINTEGER(text.size()));
-  QString error;
-  if (r == SQL_ERROR) {
-    error = diagnostics(SQL_HANDLE_STMT, stmt);
+  try {
+    StatementHandle holder;
+    const SQLHANDLE stmt = newStatement(db, holder);
+    // Sent as written (no preparing): the operator's batches run as they would in a query window.
+    std::u16string text = sql.toStdU16String();
+    const SQLRETURN r =
+        SQLExecDirectW(stmt, reinterpret_cast<SQLWCHAR*>(text.data()), SQLINTEGER(text.size()));
+    QString error, state;
+    if (r == SQL_ERROR) {
+      error = diagnostics(SQL_HANDLE_STMT, stmt, &state);
+      if (state.startsWith(QLatin1String("08")))
+        throw EConnectionLost(error);
+      if (error.isEmpty())
+        error = QStringLiteral("Bilinmeyen veritabanı hatası");
+    }
+    const QString later = (r == SQL_NO_DATA || r == SQL_INVALID_HANDLE || r == SQL_NEED_DATA)
+                              ? QString()
+                              : drainResults(stmt);
     if (error.isEmpty())
-      error = QStringLiteral("Bilinmeyen veritabanı hatası");
+      error = later;
+    if (!error.isEmpty())
+      throw EDatabaseError(error);
+  } catch (const EConnectionLost&) {
+    QSqlDatabase(db).close();
+    throw;
+  } catch (const EDatabaseError& e) {
+    closeIfDead(db, e);
+    throw;
   }
-  const QString later = (r == SQL_NO_DATA || r == SQL_INVALID_HANDLE || r == SQL_NEED_DATA)
-                            ? QString()
-                            : drainResults(stmt);
-  if (error.isEmpty())
-    error = later;
-  if (!error.isEmpty())
-    throw EDatabaseError(error);
 }
 
 }  // namespace sqlstatement

@@ -23,6 +23,7 @@ struct TFDM::Impl {
   QSqlDatabase db;
   SqlDialect::Kind kind = SqlDialect::Kind::SqlServer;
   int attempts = 0;
+  int babelfish = -1;  // the server is Babelfish: -1 not asked yet on this connection
   // While DataModuleCreate runs, a failed connect is not tried again: an unreachable server
   // would otherwise cost one login time-out per statement before the window opens.
   bool settingUp = false;
@@ -110,6 +111,7 @@ QSqlDatabase TFDM::connect() {
   }
 
   d->repeated.clear();
+  d->babelfish = -1;
   d->db = QSqlDatabase();
   if (QSqlDatabase::contains(d->connName))
     QSqlDatabase::removeDatabase(d->connName);
@@ -133,6 +135,23 @@ QSqlDatabase TFDM::connect() {
     d->kind = SqlDialect::Kind::SqlServer;
   }
   return d->db;
+}
+
+bool TFDM::serverIsBabelfish() {
+  QSqlDatabase db = DB();
+  if (d->kind != SqlDialect::Kind::SqlServer)
+    return false;
+  if (d->babelfish < 0) {
+    // SQL Server answers NULL for a property it does not know.
+    const QList<QVariantList> r = select(QStringLiteral("SELECT CAST(SERVERPROPERTY('Babelfish') AS int)"));
+    d->babelfish = !r.isEmpty() && r.first().value(0).toInt() == 1 ? 1 : 0;
+  }
+  return d->babelfish == 1;
+}
+
+void TFDM::dropConnection() {
+  if (d->db.isValid())
+    d->db.close();
 }
 
 SqlDialect::Kind TFDM::dialect() {

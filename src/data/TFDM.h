@@ -36,6 +36,11 @@ class TFDM : public QObject {
   // Connection attempts so far (each reads the connection string anew).
   int connectAttempts() const;
   SqlDialect::Kind dialect();
+  // Whether the SQL Server at the other end is Babelfish for PostgreSQL (asked once a
+  // connection, when first needed).
+  bool serverIsBabelfish();
+  // Closes the connection; the next use connects anew (a fresh session).
+  void dropConnection();
 
   // A text command on DB, result discarded; on SQL Server a batch runs whole (see
   // sqlstatement::execText). Raises EDatabaseError.
