@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QRandomGenerator>
@@ -75,7 +76,32 @@ int freeLogNumber(const QSet<int>& taken) {
   return n;
 }
 
+ActionLogRotation& rotation() {
+  static ActionLogRotation r;
+  return r;
+}
+
+// Renames path to path.1 (older ones one number up). The folder and every file keep their
+// owner and mode, so a log created owner-only stays so.
+void rotateIfFull(const QString& path) {
+  const ActionLogRotation& r = rotation();
+  const QFileInfo info(path);
+  if (!info.exists() || info.size() < r.maxBytes)
+    return;
+  const auto numbered = [&path](int n) { return path + u'.' + QString::number(n); };
+  QFile::remove(numbered(r.keep));
+  for (int n = r.keep - 1; n >= 1; --n)
+    if (QFile::exists(numbered(n)))
+      QFile::rename(numbered(n), numbered(n + 1));
+  if (r.keep > 0)
+    QFile::rename(path, numbered(1));
+  else
+    QFile::remove(path);
+}
+
 }  // namespace
+
+void setActionLogRotation(const ActionLogRotation& r) { rotation() = r; }
 
 void WriteActionLog(const QString& fileName, const QString& text) {
   try {
@@ -91,6 +117,7 @@ void WriteActionLog(const QString& fileName, const QString& text) {
     const QFileInfo info(path);
     if (info.exists() && !info.permissions().testFlag(QFileDevice::WriteOwner))
       return;
+    rotateIfFull(path);
     const QString stamp = dateTimeText(Clock::now());
     QSet<int> taken = takenNumbers(path, stamp);
     const int number = freeLogNumber(taken);

@@ -3,6 +3,7 @@
 #include <QAtomicInt>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -10,6 +11,12 @@
 #include <QVariant>
 
 #include "data/EException.h"
+#include "platform/AppPaths.h"
+
+#ifndef Q_OS_WIN
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -62,6 +69,15 @@ struct Outbox::Impl {
     const QFileInfo file(path);
     if (!QDir().mkpath(file.absolutePath()))
       fail(QStringLiteral("açılamadı"), QStringLiteral("klasör oluşturulamadı"));
+#ifndef Q_OS_WIN
+    // Phone numbers: readable by the program's user only, whatever the umask. SQLite gives its
+    // -wal and -shm files the mode of the database file.
+    if (!file.exists()) {
+      const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      if (fd >= 0)
+        ::close(fd);
+    }
+#endif
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connName);
     db.setDatabaseName(path);
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
@@ -116,6 +132,10 @@ struct Outbox::Impl {
         "rowkey, phone, texthash, provider, started, state, resends, operatorid, sonuc");
   }
 };
+
+QString Outbox::defaultPath() {
+  return QDir(AppPaths::executableDir()).filePath(QStringLiteral("Ulakhan.Outbox.db"));
+}
 
 Outbox::Outbox(const QString& path) : d(std::make_unique<Impl>()) {
   d->path = path;
