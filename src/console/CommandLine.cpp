@@ -54,15 +54,6 @@ const QtOption* qtOption(const QString& arg) {
   return nullptr;
 }
 
-// The commands, each with the words it takes and its options ("name" a switch, "name=" one
-// that takes a value). A new command is one more row.
-struct CommandSpec {
-  const char* name;   // long form, with its dashes
-  char shortName;     // "-x", or 0
-  Command command;
-  int words;          // how many words follow it
-  const char* options;  // comma-separated
-};
 constexpr CommandSpec kCommands[] = {
     {"--help", 'h', Command::Help, 0, ""},
     {"--version", 'V', Command::Version, 0, ""},
@@ -73,8 +64,8 @@ constexpr CommandSpec kCommands[] = {
     {"--init", 0, Command::Init, 0, "force"},
 };
 
-const CommandSpec* commandNamed(const QString& arg) {
-  for (const CommandSpec& c : kCommands)
+const CommandSpec* commandIn(std::span<const CommandSpec> commands, const QString& arg) {
+  for (const CommandSpec& c : commands)
     if (arg == QLatin1String(c.name) ||
         (c.shortName && arg.size() == 2 && arg[0] == u'-' && arg[1] == QLatin1Char(c.shortName)))
       return &c;
@@ -178,7 +169,10 @@ int runInit(bool force) {
 
 }  // namespace
 
-Invocation parseArguments(const QStringList& args) {
+Invocation parseArguments(const QStringList& args) { return parseArguments(args, kCommands); }
+
+Invocation parseArguments(const QStringList& args, std::span<const CommandSpec> commands) {
+  const auto commandNamed = [commands](const QString& arg) { return commandIn(commands, arg); };
   Invocation inv;
   if (args.isEmpty())
     return inv;
@@ -201,6 +195,8 @@ Invocation parseArguments(const QStringList& args) {
   for (const QString& arg : args) {
     if (arg == QLatin1String("--"))
       break;
+    if (arg.startsWith(QLatin1String("--")) && arg.contains(u'=') && commandNamed(arg.section(u'=', 0, 0)))
+      return invalid(QStringLiteral("%1 bir değer almaz").arg(arg.section(u'=', 0, 0)));
     if (const CommandSpec* c = commandNamed(arg)) {
       if (command)
         return invalid(QStringLiteral("yalnız bir komut verilir: %1, %2").arg(QLatin1String(command->name), arg));
@@ -232,8 +228,6 @@ Invocation parseArguments(const QStringList& args) {
       continue;
     const qsizetype eq = arg.indexOf(u'=');
     const QString name = arg.mid(2, eq < 0 ? -1 : eq - 2);
-    if (eq >= 0 && commandNamed(QStringLiteral("--") + name))
-      return invalid(QStringLiteral("--%1 bir değer almaz").arg(name));
     const char kind = arg.startsWith(QLatin1String("--")) ? optionKind(*command, name) : 0;
     if (!kind)
       return invalid(QStringLiteral("%1 için bilinmeyen seçenek: %2").arg(QLatin1String(command->name), arg));

@@ -2,6 +2,7 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <span>
 
 namespace console {
 
@@ -22,6 +23,15 @@ struct Invocation {
   QString error;                   // Command::Invalid: what is wrong
 };
 
+// One row of the command table: a new command is one more row.
+struct CommandSpec {
+  const char* name;     // its long form, dashes included ("--send-test")
+  char shortName;       // "-V": 'V'; 0 for none
+  Command command;
+  int words;            // how many words follow it (--send-test: phone and text)
+  const char* options;  // comma-separated long names; "name=" takes a value ("from=,to=,force")
+};
+
 // The command the program's arguments (without the program's name) ask for, GNU style: long
 // options, "--name=value" or "--name value" where an option takes a value, "-h" and "-V", "--"
 // before words that start with a dash. No arguments, or only Qt's own options for the window
@@ -29,6 +39,8 @@ struct Invocation {
 // unknown option, a stray word, a word too many or too few) is Command::Invalid, decided
 // before anything touches a display.
 Invocation parseArguments(const QStringList& args);
+// The same against another table (tests).
+Invocation parseArguments(const QStringList& args, std::span<const CommandSpec> commands);
 
 // Runs a console command (anything but Command::Window): makes a core application object,
 // no widgets, and needs no display. Returns the process exit status (exitcode).

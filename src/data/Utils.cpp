@@ -88,7 +88,7 @@ void rotateIfFull(const QString& path) {
   const QFileInfo info(path);
   if (!info.exists() || info.size() < r.maxBytes)
     return;
-  const auto numbered = [&path](int n) { return path + u'.' + QString::number(n); };
+  const auto numbered = [&path](int n) -> QString { return path + u'.' + QString::number(n); };
   QFile::remove(numbered(r.keep));
   for (int n = r.keep - 1; n >= 1; --n)
     if (QFile::exists(numbered(n)))

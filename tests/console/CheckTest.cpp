@@ -47,7 +47,17 @@ int closedPort() {
 TEST_F(ConsoleTest, check_passesAGoodConfigurationWithoutSendingAnything) {
   const Outcome o = check();
   EXPECT_EQ(o.failures, 0) << o.text().toStdString();
-  EXPECT_TRUE(o.of(Verdict::Warn).isEmpty()) << o.text().toStdString();
+  // This hotel database has no RES and MISAFIR tables, so no views over them: sending does not
+  // need them, which is worth a warning, not a failure.
+  const QList<CheckLine> warnings = o.of(Verdict::Warn);
+  ASSERT_EQ(warnings.size(), 2) << o.text().toStdString();
+  for (const CheckLine& w : warnings)
+    EXPECT_TRUE(console::checkLineText(w).contains(
+        QRegularExpression("^WARN  Görünüm: \"ZRT_(RES_SMS|SMS_RAPOR)\" okunamadı .*gönderim onu gerektirmez$")))
+        << console::checkLineText(w).toStdString();
+  EXPECT_TRUE(o.text().contains("OK    Veritabanına yazma: dosya, klasörü ve işaretleme deyimleri yazılabilir"))
+      << o.text().toStdString();
+  EXPECT_TRUE(o.text().contains("OK    Gönderim kaydı: ")) << o.text().toStdString();
   EXPECT_TRUE(o.text().contains(QRegularExpression(
       "OK    Sağlayıcı adresi \\(gönderim\\): http://127\\.0\\.0\\.1:\\d+/post: bağlantı kuruldu")))
       << o.text().toStdString();
@@ -155,6 +165,50 @@ TEST_F(ConsoleTest, check_namesTheSettingToChangeForEachBrokenConfiguration) {
   }
   EXPECT_EQ(server.requestCount(), 0u);
   EXPECT_EQ(untrusted.requestCount(), 0u);
+}
+
+// Failures the tables and columns alone do not show: rows that could not be marked, and a
+// view an active job reads but the hotel database cannot have.
+TEST_F(ConsoleTest, check_failsWhatWouldStopEveryPassBeyondTablesAndColumns) {
+  struct Case {
+    const char* name;
+    QStringList arrange;  // statements
+    std::function<void()> settings;
+    QString line;  // the failing line begins so
+    QStringList undo;
+  };
+  const QList<Case> cases{
+      {"the update table is a view",
+       {"CREATE VIEW SMS_V AS SELECT * FROM SMS"},
+       [&] { setSetting(ini::UpdateTableName, "SMS_V"); },
+       "FAIL  Veritabanına yazma: gönderilen mesajlar işaretlenemez: cannot modify SMS_V because it is a view",
+       {"DROP VIEW SMS_V"}},
+      {"an active job reads a view the hotel database cannot have",
+       {"INSERT INTO DTSMSJOBS (GOREVADI, SELECTSQL, UPDATESQL, AKTIF) VALUES ('Uçuş hatırlatma', "
+        "'INSERT INTO SMS (TEL, MESAJ, DURUM) SELECT TEL, ''x'', 0 FROM zrt_res_sms', 'SELECT 1', 1)"},
+       {},
+       "FAIL  Görünüm: \"ZRT_RES_SMS\" okunamadı (",
+       {"DELETE FROM DTSMSJOBS"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const QString& q : c.arrange)
+      sql(q);
+    const QByteArray settings = readTextFile(iniPath()).toUtf8();
+    if (c.settings)
+      c.settings();
+    const Outcome o = check();
+    const QList<CheckLine> failed = o.of(Verdict::Fail);
+    EXPECT_EQ(o.failures, 1) << o.text().toStdString();
+    if (failed.size() == 1)
+      EXPECT_TRUE(console::checkLineText(failed[0]).startsWith(c.line)) << o.text().toStdString();
+    writeTextFile(iniPath(), settings);
+    for (const QString& q : c.undo)
+      sql(q);
+  }
+  // The job's failure names it.
+  sql("INSERT INTO DTSMSJOBS (GOREVADI, SELECTSQL, UPDATESQL, AKTIF) VALUES ('Uçuş', 'SELECT * FROM ZRT_RES_SMS', 'SELECT 1', 1)");
+  EXPECT_TRUE(check().text().contains("etkin Görev \"Uçuş\" onu okuyor, her tarama bu yüzden durur"));
 }
 
 TEST_F(ConsoleTest, check_reportsAMissingSettingsFileWithoutCreatingIt) {

@@ -271,9 +271,7 @@ TEST_F(ProfileFileTest, rewriteKeepsTheFilesOwnerGroupAndMode) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const QString path = shared + "/Ulakhan.Ini";
-    writeTextFile(path, "[SMS]
-SMS Username=otel
-");
+    writeTextFile(path, "[SMS]\nSMS Username=otel\n");
     const QByteArray name = QFile::encodeName(path);
     ASSERT_EQ(::chown(name.constData(), c.fileOwner, c.fileOwner), 0);
     ASSERT_EQ(::chmod(name.constData(), c.mode), 0);
