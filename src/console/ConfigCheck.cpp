@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "data/EException.h"
+#include "data/SqlDialect.h"
 #include "data/SqlError.h"
 #include "data/TFDM.h"
 #include "gateways/soap/ProviderAccount.h"
@@ -341,10 +342,39 @@ void checkWrites(TFDM& dm, SendProvider provider, bool runStatements, const Put&
   put(ok(subject, QStringLiteral("işaretleme deyimleri çalıştı (hiçbir satır değişmedi)")));
 }
 
+// Whether the program could create view (as its start does) in this database: on SQLite its
+// own statement, tried as a temporary view that lives on this connection only (the database
+// file stays untouched, even opened read-only); on SQL Server the hotel tables it reads.
+bool viewCreatable(TFDM& dm, const QString& view, QString* error) {
+  const QSqlDatabase db = dm.DB();
+  if (dm.dialect() == SqlDialect::Kind::SQLite) {
+    const QString create = view == QLatin1String("ZRT_RES_SMS") ? SqlDialect::createViewResSms(SqlDialect::Kind::SQLite)
+                                                                : SqlDialect::createViewSmsRapor(SqlDialect::Kind::SQLite);
+    const QString trial = QStringLiteral("ulakhan_check_") + view;
+    QString sql = create;
+    sql.replace(QStringLiteral("CREATE VIEW ") + view, QStringLiteral("CREATE TEMP VIEW ") + trial);
+    QSqlQuery q(db);
+    const bool created = q.exec(sql);
+    const bool readable = created && q.exec(QStringLiteral("SELECT * FROM temp.") + trial + QStringLiteral(" LIMIT 0"));
+    if (!readable)
+      *error = sqlErrorText(q.lastError());
+    q.finish();
+    if (created)
+      q.exec(QStringLiteral("DROP VIEW temp.") + trial);
+    return readable;
+  }
+  for (const QString& table : {QStringLiteral("RES"), QStringLiteral("MISAFIR")})
+    if (columnsOf(db, table, error).isEmpty())
+      return false;
+  return true;
+}
+
 // The views the program creates over the hotel's RES and MISAFIR tables. A hotel database
 // without those tables has none, and sending does not need them; an active job that reads a
-// missing one stops every pass, since the jobs run first.
-void checkViews(const QSqlDatabase& db, const Put& put) {
+// view that cannot be had stops every pass, since the jobs run first. One not made yet (a
+// database the program has not started on) is made at the start.
+void checkViews(TFDM& dm, const Put& put) {
+  const QSqlDatabase db = dm.DB();
   const QString subject = QStringLiteral("Görünüm");
   QStringList jobTexts;
   QSqlQuery jobs(db);
@@ -357,11 +387,17 @@ void checkViews(const QSqlDatabase& db, const Put& put) {
                                                      : QStringLiteral("Görev ") + quoted(title);
       jobTexts << name + u'\n' + jobs.value(2).toString() + u'\n' + jobs.value(3).toString();
     }
+  jobs.finish();
   QStringList present;
   for (const QString& view : {QStringLiteral("ZRT_RES_SMS"), QStringLiteral("ZRT_SMS_RAPOR")}) {
     QString error;
     if (!columnsOf(db, view, &error).isEmpty()) {
       present << quoted(view);
+      continue;
+    }
+    QString cause;
+    if (viewCreatable(dm, view, &cause)) {
+      put(warn(subject, quoted(view) + QStringLiteral(" henüz yok; program açılışta oluşturur")));
       continue;
     }
     QString user;
@@ -371,13 +407,13 @@ void checkViews(const QSqlDatabase& db, const Put& put) {
         break;
       }
     if (!user.isEmpty())
-      put(fail(subject, QStringLiteral("%1 okunamadı (%2); etkin %3 onu okuyor, her tarama bu yüzden durur. "
-                                       "Program görünümü otelin RES ve MISAFIR tablolarından açılışta oluşturur")
-                            .arg(quoted(view), error, user)));
+      put(fail(subject, QStringLiteral("%1 okunamadı ve oluşturulamaz (%2); etkin %3 onu okuyor, her tarama "
+                                       "bu yüzden durur. Program görünümü otelin RES ve MISAFIR tablolarından oluşturur")
+                            .arg(quoted(view), cause, user)));
     else
-      put(warn(subject, QStringLiteral("%1 okunamadı (%2); otelin RES ve MISAFIR tabloları yoksa olağan, "
-                                       "gönderim onu gerektirmez")
-                            .arg(quoted(view), error)));
+      put(warn(subject, QStringLiteral("%1 okunamadı ve oluşturulamaz (%2); otelin RES ve MISAFIR tabloları yoksa "
+                                       "olağan, gönderim onu gerektirmez")
+                            .arg(quoted(view), cause)));
   }
   if (!present.isEmpty())
     put(ok(subject, present.join(QStringLiteral(", "))));
@@ -511,7 +547,7 @@ int reviewDatabase(TFDM& dm, SendProvider provider, bool runWriteStatements, con
   // again.
   if (failures == 0)
     checkWrites(dm, provider, runWriteStatements, counted);
-  checkViews(db, counted);
+  checkViews(dm, counted);
   checkJournal(counted);
   return failures;
 }

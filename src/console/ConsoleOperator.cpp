@@ -85,6 +85,8 @@ void ConsoleOperator::showMessage(const QString& text) { m_log.error(text); }
 void ConsoleOperator::processEvents() { QCoreApplication::processEvents(); }
 
 void ConsoleOperator::pause(int ms) {
+  if (rowDone)
+    rowDone();
   if (ms <= 0 || !m_down)
     return;
   QEventLoop loop;

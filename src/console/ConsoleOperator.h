@@ -42,6 +42,8 @@ class ConsoleOperator final : public QObject, public Operator {
 
   // Told each new status-bar text (without its time): the service hands it to systemd.
   std::function<void(const QString&)> statusChanged;
+  // Told when a row of a pass is done (the pause after it begins).
+  std::function<void()> rowDone;
 
  private:
   Log& m_log;

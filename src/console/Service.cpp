@@ -52,6 +52,8 @@ struct Service::Impl {
       : q(service), log(l), options(o), prompts(l), op(l) {
     retry.setSingleShot(true);
     op.statusChanged = [this](const QString& text) { notify("STATUS=" + text.toUtf8()); };
+    // A first scan with a long queue takes long: its first row done shows it works.
+    op.rowDone = [this] { becomeReady(); };
     const qint64 usec = systemd.watchdogUsec();
     if (usec > 0) {
       // Half the time-out, as systemd advises: one late ping is not yet a hang.
@@ -113,7 +115,8 @@ struct Service::Impl {
       sender->TimerSMS.stop();
     if (code == Stopped)
       log.info(QStringLiteral("Hizmet durdu."));
-    notify("STOPPING=1");
+    if (!stopping)
+      notify("STOPPING=1");
     log.flush();
     emit q.finished(code);
   }

@@ -26,7 +26,7 @@ struct ServiceOptions {
 // at once, during one after the current row.
 //
 // Under systemd (NOTIFY_SOCKET) it tells READY=1 once the database was reached and the first
-// scan ran, STATUS= with each new status-bar text, STOPPING=1 at a stop, and, when a watchdog
+// scan ran (or sent its first row), STATUS= with each new status-bar text, STOPPING=1 at a stop, and, when a watchdog
 // is set (WATCHDOG_USEC), WATCHDOG=1 every half time-out while it is where it should be.
 // Settings that --check fails as making sending impossible, in the settings file or, once the
 // database is reached, in the database and the program's folder, end it with Unusable.

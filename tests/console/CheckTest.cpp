@@ -187,7 +187,7 @@ TEST_F(ConsoleTest, check_failsWhatWouldStopEveryPassBeyondTablesAndColumns) {
        {"INSERT INTO DTSMSJOBS (GOREVADI, SELECTSQL, UPDATESQL, AKTIF) VALUES ('Uçuş hatırlatma', "
         "'INSERT INTO SMS (TEL, MESAJ, DURUM) SELECT TEL, ''x'', 0 FROM zrt_res_sms', 'SELECT 1', 1)"},
        {},
-       "FAIL  Görünüm: \"ZRT_RES_SMS\" okunamadı (",
+       "FAIL  Görünüm: \"ZRT_RES_SMS\" okunamadı ve oluşturulamaz (",
        {"DELETE FROM DTSMSJOBS"}},
   };
   for (const Case& c : cases) {
@@ -200,14 +200,25 @@ TEST_F(ConsoleTest, check_failsWhatWouldStopEveryPassBeyondTablesAndColumns) {
     const Outcome o = check();
     const QList<CheckLine> failed = o.of(Verdict::Fail);
     EXPECT_EQ(o.failures, 1) << o.text().toStdString();
-    if (failed.size() == 1)
+    if (failed.size() == 1) {
       EXPECT_TRUE(console::checkLineText(failed[0]).startsWith(c.line)) << o.text().toStdString();
+    }
     writeTextFile(iniPath(), settings);
     for (const QString& q : c.undo)
       sql(q);
   }
-  // The job's failure names it.
+  // A view the program has not made yet, over hotel tables that are there: made at the start.
+  sql("CREATE TABLE MISAFIR (MID int, TEL2 nvarchar(20), SOYAD nvarchar(50), ADI nvarchar(50))");
+  sql("CREATE TABLE RES (KNO int, MID1 int, DURUM nvarchar(1), GUCUSK nvarchar(10), GUCUSSAAT datetime, "
+      "GUCUSTARIH datetime, SMSGONDERILDI int, MADI1 nvarchar(50))");
   sql("INSERT INTO DTSMSJOBS (GOREVADI, SELECTSQL, UPDATESQL, AKTIF) VALUES ('Uçuş', 'SELECT * FROM ZRT_RES_SMS', 'SELECT 1', 1)");
+  const Outcome before = check();
+  EXPECT_EQ(before.failures, 0) << before.text().toStdString();
+  EXPECT_TRUE(before.text().contains("WARN  Görünüm: \"ZRT_RES_SMS\" henüz yok; program açılışta oluşturur"))
+      << before.text().toStdString();
+  sql("DROP TABLE RES");
+  sql("DROP TABLE MISAFIR");
+  // The job's failure names it.
   EXPECT_TRUE(check().text().contains("etkin Görev \"Uçuş\" onu okuyor, her tarama bu yüzden durur"));
 }
 

@@ -351,7 +351,6 @@ TEST_F(ProgramTest, sighupDuringASlowProviderCallEndsTheServiceAfterThatRowMarke
 // Under systemd: standard error is the journal's stream (JOURNAL_STREAM names its device and
 // inode), and a notification socket waits for readiness, status, watchdog pings and the stop.
 TEST_F(ProgramTest, underSystemdLinesCarryTheirPriorityAndTheManagerHearsReadyStatusWatchdogAndStop) {
-  addRow("905321112233", "Satır");
   NotifySocket notify(dir.file("notify.sock"));
   const QString journal = dir.file("journal.stream");
   writeTextFile(journal, QByteArray());
@@ -366,24 +365,32 @@ TEST_F(ProgramTest, underSystemdLinesCarryTheirPriorityAndTheManagerHearsReadySt
   ASSERT_TRUE(service.waitForStarted());
   QElapsedTimer t;
   t.start();
-  auto seen = [&](const QString& m) { return notify.messages.contains(m); };
-  while (!(seen("READY=1") && notify.messages.count("WATCHDOG=1") >= 2) && t.elapsed() < 20000) {
-    service.waitForFinished(50);
-    notify.take();
-  }
+  const auto waitFor = [&](const std::function<bool()>& done) {
+    while (!done() && t.elapsed() < 20000) {
+      service.waitForFinished(50);
+      notify.take();
+    }
+  };
+  // The first scan finds nothing; a row queued afterwards is sent by a later one.
+  waitFor([&] { return notify.messages.contains("READY=1"); });
+  addRow("905321112233", "Satır");
+  waitFor([&] {
+    return notify.messages.contains("STATUS=Toplam 1 Adet SMS Gönderildi...") && notify.messages.count("WATCHDOG=1") >= 2;
+  });
   ::kill(static_cast<pid_t>(service.processId()), SIGTERM);
   ASSERT_TRUE(service.waitForFinished(20000));
   notify.take();
   EXPECT_EQ(service.exitCode(), 0);
 
   const QStringList& m = notify.messages;
-  const qsizetype ready = m.indexOf("READY=1");
-  const qsizetype firstScan = m.indexOf("STATUS=Toplam 1 Adet SMS Gönderildi...");
-  ASSERT_GE(ready, 0) << m.join(" / ").toStdString();
-  EXPECT_GE(firstScan, 0) << m.join(" / ").toStdString();
-  EXPECT_LT(firstScan, ready) << "ready only once the first scan ran: " << m.join(" / ").toStdString();
-  EXPECT_GE(m.count("WATCHDOG=1"), 2) << m.join(" / ").toStdString();
-  EXPECT_EQ(m.last(), "STOPPING=1") << m.join(" / ").toStdString();
+  const QString all = m.join(" / ");
+  const qsizetype firstScan = m.indexOf("STATUS=Gönderilecek Kayıt Bulunumadı");
+  ASSERT_GE(firstScan, 0) << all.toStdString();
+  EXPECT_EQ(m.indexOf("READY=1"), firstScan + 1) << "ready once the first scan ran: " << all.toStdString();
+  EXPECT_EQ(m.count("READY=1"), 1) << all.toStdString();
+  EXPECT_TRUE(m.contains("STATUS=Toplam 1 Adet SMS Gönderildi...")) << all.toStdString();
+  EXPECT_GE(m.count("WATCHDOG=1"), 2) << all.toStdString();
+  EXPECT_EQ(m.last(), "STOPPING=1") << all.toStdString();
 
   const QStringList lines = QString::fromUtf8(bytesOf(journal)).split('\n', Qt::SkipEmptyParts);
   ASSERT_FALSE(lines.isEmpty());
@@ -392,6 +399,8 @@ TEST_F(ProgramTest, underSystemdLinesCarryTheirPriorityAndTheManagerHearsReadySt
     EXPECT_TRUE(shape.match(l).hasMatch()) << l.toStdString();
   EXPECT_TRUE(lines.contains("<6>INFO  Toplam 1 Adet SMS Gönderildi...")) << lines.join("\n").toStdString();
   EXPECT_TRUE(lines.contains("<6>INFO  SIGTERM alındı; duruyor.")) << lines.join("\n").toStdString();
+  // The views this hotel database cannot have, as warnings.
+  EXPECT_TRUE(lines.filter(QRegularExpression("^<4>WARN  WARN  Görünüm: ")).size() == 2) << lines.join("\n").toStdString();
 }
 
 // JOURNAL_STREAM inherited by a process whose standard error went elsewhere (a redirect into a
