@@ -12,6 +12,7 @@
 
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
+#include "platform/FileOwner.h"
 #include "platform/HttpClient.h"
 #include "platform/Launcher.h"
 #include "platform/ProfileFile.h"
@@ -110,8 +111,11 @@ void WriteActionLog(const QString& fileName, const QString& text) {
     // Only a backslash can still separate folders here.
     name = name.mid(name.lastIndexOf(u'\\') + 1);
     const QString folder = AppPaths::executableDir() + QStringLiteral("/Actions");
+    const bool hadFolder = QFileInfo(folder).isDir();
     if (!QDir().mkpath(folder))
       return;
+    if (!hadFolder)
+      fileowner::adoptFolderOwner(folder);
     const QString path = folder + u'/' + name;
     // A log marked read-only keeps what it holds: the entry is lost, as a refused write is.
     const QFileInfo info(path);

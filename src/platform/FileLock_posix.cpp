@@ -1,4 +1,5 @@
 #include "platform/FileLock.h"
+#include "platform/FileOwner.h"
 
 #include <QFile>
 #include <cerrno>
@@ -22,7 +23,12 @@ FileLock::~FileLock() {
 
 bool FileLock::tryLock() {
   if (d->fd < 0) {
-    d->fd = ::open(QFile::encodeName(d->path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    const QByteArray name = QFile::encodeName(d->path);
+    d->fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (d->fd >= 0)
+      fileowner::adoptFolderOwner(d->path);
+    else if (errno == EEXIST)
+      d->fd = ::open(name.constData(), O_RDWR | O_CLOEXEC);
     if (d->fd < 0)
       throw std::runtime_error(d->path.toStdString() + ": " + std::strerror(errno));
   }

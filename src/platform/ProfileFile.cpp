@@ -1,5 +1,6 @@
 #include "platform/ProfileFile.h"
 
+#include "platform/FileOwner.h"
 #include "platform/TextCodec.h"
 
 #include <QDir>
@@ -436,6 +437,8 @@ void writeString(const QString& path, const QString& section, const QString& key
   // the old file stays, whole.
   if (out.write(bytes) != bytes.size() || !out.flush() || !syncToDisk(out.handle()) || !out.commit())
     throw ProfileError(writeError(path).toStdString());
+  if (!exists)
+    fileowner::adoptFolderOwner(path);
   syncFolder(path);
 }
 

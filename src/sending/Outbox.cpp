@@ -12,6 +12,7 @@
 
 #include "data/EException.h"
 #include "platform/AppPaths.h"
+#include "platform/FileOwner.h"
 
 #ifndef Q_OS_WIN
 #include <fcntl.h>
@@ -67,15 +68,20 @@ struct Outbox::Impl {
   QSqlDatabase db() {
     if (opened) return QSqlDatabase::database(connName, false);
     const QFileInfo file(path);
+    const bool hadFolder = file.absoluteDir().exists();
     if (!QDir().mkpath(file.absolutePath()))
       fail(QStringLiteral("açılamadı"), QStringLiteral("klasör oluşturulamadı"));
+    if (!hadFolder)
+      fileowner::adoptFolderOwner(file.absolutePath());
 #ifndef Q_OS_WIN
     // Phone numbers: readable by the program's user only, whatever the umask. SQLite gives its
     // -wal and -shm files the mode of the database file.
     if (!file.exists()) {
       const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-      if (fd >= 0)
+      if (fd >= 0) {
         ::close(fd);
+        fileowner::adoptFolderOwner(path);
+      }
     }
 #endif
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connName);

@@ -284,11 +284,15 @@ TEST_F(ProgramTest, checkFailsOnADatabaseTheServiceUserCannotWrite) {
   EXPECT_EQ(server.requestCount(), 0u);
 }
 
-TEST_F(ProgramTest, filesTheProgramCreatesAreOwnerOnlyUnderUmask022) {
+// Mode 0600 whatever the umask; and run by root in the service user's folder (an
+// administrator trying it out), owned by that user, who could not use them otherwise.
+TEST_F(ProgramTest, filesTheProgramCreatesAreOwnerOnlyUnderUmask022AndBelongToTheFoldersOwner) {
   // The XML post writes the send log; the journal records the call.
   setSetting(ini::UrlPostAktif, "0");
   setSetting(ini::PostUrl, server.url("/xml"));
   addRow("905321112233", "Satır");
+  if (root())
+    giveFolderToServiceUser();
   QProcess service;
   prepare(service, {"--service"}, RunOptions::withUmask(022));
   service.start();
@@ -305,14 +309,26 @@ TEST_F(ProgramTest, filesTheProgramCreatesAreOwnerOnlyUnderUmask022) {
   const Outcome init = runProgram({"--init"}, RunOptions::withUmask(022));
   EXPECT_EQ(init.status, 0) << init.err.toStdString();
 
-  for (const char* name : {"Ulakhan.Ini", "Ulakhan.Outbox.db", "Actions/Sms.log"}) {
-    SCOPED_TRACE(name);
+  const QStringList created{"Ulakhan.Ini", "Ulakhan.Outbox.db", "Actions/Sms.log"};
+  for (const QString& name : created) {
+    SCOPED_TRACE(name.toStdString());
     EXPECT_EQ(modeOf(dir.file(name)), 0600);
   }
   for (const char* companion : {"Ulakhan.Outbox.db-wal", "Ulakhan.Outbox.db-shm"})
     if (QFile::exists(dir.file(companion))) {
       EXPECT_EQ(modeOf(dir.file(companion)), 0600) << companion;
     }
+  if (root()) {
+    QStringList all = QDir(dir.path()).entryList({"Ulakhan.*", "Actions", "*.lock"}, QDir::AllEntries | QDir::Hidden);
+    all << "Actions/Sms.log";
+    EXPECT_TRUE(all.contains("Ulakhan.Outbox.db")) << all.join(' ').toStdString();
+    for (const QString& name : all) {
+      struct stat st {};
+      ASSERT_EQ(::stat(QFile::encodeName(dir.file(name)).constData(), &st), 0) << name.toStdString();
+      EXPECT_EQ(st.st_uid, kServiceUser) << name.toStdString();
+      EXPECT_EQ(st.st_gid, kServiceUser) << name.toStdString();
+    }
+  }
 }
 
 // Closing the terminal of a service started by hand: it ends after the row under way, which
