@@ -11,6 +11,7 @@
 #include "data/EException.h"
 #include "data/SqlDialect.h"
 #include "data/SqlError.h"
+#include "data/SqlStatement.h"
 #include "data/TFDM.h"
 #include "gateways/soap/ProviderAccount.h"
 #include "gateways/soap/SoapService.h"
@@ -49,7 +50,8 @@ CheckLine fail(const QString& subject, const QString& detail, const QString& set
 // when the table cannot be read.
 QSqlRecord columnsOf(const QSqlDatabase& db, const QString& table, QString* error) {
   QSqlQuery q(db);
-  if (!q.exec(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE 1=0"))) {
+  if (!sqlstatement::prepare(q, QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE 1=0")) ||
+      !q.exec()) {
     *error = sqlErrorText(q.lastError());
     return {};
   }

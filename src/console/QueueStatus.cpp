@@ -3,6 +3,7 @@
 #include <QSqlQuery>
 
 #include "data/SqlError.h"
+#include "data/SqlStatement.h"
 #include "data/TFDM.h"
 
 namespace console {
@@ -45,7 +46,7 @@ namespace {
 
 QVariant scalar(const QSqlDatabase& db, const QString& sql, const QVariantList& binds = {}) {
   QSqlQuery q(db);
-  if (!q.prepare(sql))
+  if (!sqlstatement::prepare(q, sql))
     raiseSqlError(q.lastError());
   for (const QVariant& v : binds)
     q.addBindValue(v);

@@ -99,6 +99,26 @@ QString scrubSecret(const QString& text, const QString& secret) {
   return out;
 }
 
+QString qtOdbcDatabaseName(const QString& odbc) {
+  const auto has = [&](const char* what) { return odbc.contains(QLatin1String(what), Qt::CaseInsensitive); };
+  const QString trimmed = odbc.trimmed();
+  const auto startsWith = [&](const char* what) {
+    return trimmed.startsWith(QLatin1String(what), Qt::CaseInsensitive);
+  };
+  if (has(".dsn")) {
+    if (startsWith("FILEDSN="))
+      return trimmed.mid(8);
+    throw EDatabaseError(QStringLiteral(
+        "Bağlantı tanımında \".dsn\" geçiyor; Qt'nin ODBC sürücüsü bunu dosya DSN'i sanar. "
+        "Dosya DSN'i için FILEDSN= yazınız, yoksa adı değiştiriniz"));
+  }
+  if (has("DRIVER=") || has("SERVER="))
+    return odbc;
+  if (startsWith("DSN="))
+    return trimmed.mid(4);
+  throw EDatabaseError(QStringLiteral("Bağlantı tanımı tanınmadı: DSN veya Driver bulunamadı"));
+}
+
 QStringList installedOdbcDrivers() {
   // The driver manager itself says which drivers it can load: unixODBC from odbcinst.ini,
   // Windows from its registry.
@@ -257,9 +277,18 @@ ConnectionSpec mapConnectionString(const QString& text, const QStringList& odbcD
     const QString server = valueOf(parts, {"Data Source", "Server", "Address", "Addr"});
     if (server.isEmpty())
       throw EDatabaseError(QStringLiteral("SQL Server bağlantısında Data Source (sunucu) yok"));
-    // OLE DB writes a named instance as HOST\INSTANCE and a port as HOST,PORT; FreeTDS
-    // takes both in Server as well.
-    odbc << QStringLiteral("Server=") + odbcValue(server);
+    // OLE DB writes a named instance as HOST\INSTANCE and a port as HOST,PORT (maybe after
+    // "tcp:"). Microsoft's drivers take that as written; FreeTDS would send "HOST,PORT" as
+    // the server's name in its login, which a server may refuse, so it gets host and port
+    // apart (a port makes the instance name needless).
+    static const QRegularExpression hostPort(QStringLiteral(R"(^(?:tcp:)?([^,\\]+)(?:\\[^,]*)?,\s*(\d+)$)"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = hostPort.match(server.trimmed());
+    if (isFreeTds(driver) && m.hasMatch())
+      odbc << QStringLiteral("Server=") + odbcValue(m.captured(1).trimmed())
+           << QStringLiteral("Port=") + m.captured(2);
+    else
+      odbc << QStringLiteral("Server=") + odbcValue(server);
     const QString database = valueOf(parts, {"Initial Catalog", "Database"});
     if (!database.isEmpty())
       odbc << QStringLiteral("Database=") + odbcValue(database);

@@ -22,6 +22,12 @@ QStringList installedOdbcDrivers();
 ConnectionSpec mapConnectionString(const QString& text, const QStringList& odbcDrivers,
                                    const QString& exeDir);
 
+// The text to hand Qt's ODBC driver so that the driver manager gets odbc exactly. Qt puts
+// "DSN=" before a text that holds neither "DRIVER=" nor "SERVER=", and "FILEDSN=" before any
+// text holding ".dsn", so a data-source string would otherwise reach the driver manager as
+// "DSN=DSN=...". Raises EDatabaseError for a text Qt would change whatever it is given.
+QString qtOdbcDatabaseName(const QString& odbc);
+
 // Splits "a=b;c=d" into pairs (names trimmed, values trimmed and unquoted; "..." and '...'
 // and ODBC {...} values may hold ";").
 QList<QPair<QString, QString>> parseConnectionString(const QString& text);

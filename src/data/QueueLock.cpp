@@ -6,6 +6,7 @@
 
 #include "data/EException.h"
 #include "data/SqlError.h"
+#include "data/SqlStatement.h"
 #include "data/TFDM.h"
 #include "platform/FileLock.h"
 
@@ -22,7 +23,7 @@ struct QueueLock::Impl {
     const QString name = resourceName(dm.SMSTable);
     if (dm.dialect() == SqlDialect::Kind::SqlServer) {
       QSqlQuery q(dm.DB());
-      if (!q.prepare(sqlServerAcquireText())) raiseSqlError(q.lastError());
+      if (!sqlstatement::prepare(q, sqlServerAcquireText())) raiseSqlError(q.lastError());
       q.addBindValue(name);
       if (!q.exec()) raiseSqlError(q.lastError());
       // 0 granted, 1 granted after a wait; negative: held by another session (or refused).
@@ -30,12 +31,7 @@ struct QueueLock::Impl {
       resource = name;
       return true;
     }
-    const QFileInfo db(dm.DB().databaseName());
-    QString safe = name;
-    for (QChar& c : safe)
-      if (!c.isLetterOrNumber() && c != u'-' && c != u'_') c = u'_';
-    const QString path =
-        db.absoluteFilePath() + QStringLiteral(".") + safe + QStringLiteral(".lock");
+    const QString path = sqliteLockPath(dm.DB().databaseName(), dm.SMSTable);
     // One open file for the run, locked and unlocked per pass: no file is made or removed
     // at every tick, and a holder that dies leaves nothing to clean up.
     if (!file || file->path() != path)
@@ -57,7 +53,7 @@ struct QueueLock::Impl {
       // The server drops it with the session anyway; a failure here changes nothing.
       try {
         QSqlQuery q(dm.DB());
-        if (q.prepare(sqlServerReleaseText())) {
+        if (sqlstatement::prepare(q, sqlServerReleaseText())) {
           q.addBindValue(resource);
           q.exec();
         }
@@ -90,6 +86,28 @@ void QueueLock::release() {
 }
 
 bool QueueLock::held() const { return d->depth > 0; }
+
+bool QueueLock::stillHeld() const {
+  if (d->depth == 0)
+    return false;
+  return !d->file || !d->fileHeld || d->file->stillHeld();
+}
+
+QString QueueLock::sqliteLockPath(const QString& databaseFile, const QString& table) {
+  // One lock file for one database file, however its path is written: links, "..", a
+  // relative path and, on Windows, letter case all lead to the same name.
+  const QFileInfo db(databaseFile);
+  QString file = db.canonicalFilePath();
+  if (file.isEmpty())
+    file = db.absoluteFilePath();
+#ifdef Q_OS_WIN
+  file = file.toLower();
+#endif
+  QString safe = resourceName(table);
+  for (QChar& c : safe)
+    if (!c.isLetterOrNumber() && c != u'-' && c != u'_') c = u'_';
+  return file + QStringLiteral(".") + safe + QStringLiteral(".lock");
+}
 
 QString QueueLock::sqlServerAcquireText() {
   return QStringLiteral(

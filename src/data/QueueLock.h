@@ -23,12 +23,18 @@ class QueueLock final {
   bool tryAcquire();
   void release();
   bool held() const;
+  // Held, and still keeping others out: false once the SQLite lock file was deleted or
+  // replaced under it (a walk then ends before its next row).
+  bool stillHeld() const;
 
   // The SQL Server statements, with the resource name bound as their one parameter.
   static QString sqlServerAcquireText();
   static QString sqlServerReleaseText();
   // The resource name of a queue table.
   static QString resourceName(const QString& table);
+  // The SQLite lock file of a queue table: beside the database file, named after its
+  // resolved path, so every spelling of the path shares one lock.
+  static QString sqliteLockPath(const QString& databaseFile, const QString& table);
 
  private:
   struct Impl;

@@ -59,6 +59,7 @@ QString diagnostics(SQLSMALLINT type, SQLHANDLE handle, QString* state = nullptr
 }  // namespace
 
 bool prepare(QSqlQuery& q, const QString& sql) {
+  q.setForwardOnly(true);
   if (!q.prepare(sql))
     return false;
   if (isOdbc(q.driver())) {
@@ -68,9 +69,51 @@ bool prepare(QSqlQuery& q, const QString& sql) {
   return true;
 }
 
+namespace {
+
+// Reads every remaining result of a batch, rows dropped, until it has run to its end: SQL
+// Server cancels the rest of a batch whose results are dropped. A failed statement does not
+// end a batch on SQL Server; a call out of sequence (nothing left to read) does, and so does
+// a driver that keeps failing without moving on. Returns the first error met, empty if none.
+QString drainResults(SQLHANDLE stmt) {
+  QString firstError;
+  for (int errorsInARow = 0; errorsInARow < 1000;) {
+    const SQLRETURN r = SQLMoreResults(stmt);
+    if (r == SQL_NO_DATA || r == SQL_INVALID_HANDLE || r == SQL_NEED_DATA)
+      break;
+    if (r != SQL_ERROR) {
+      errorsInARow = 0;
+      continue;
+    }
+    ++errorsInARow;
+    QString state;
+    const QString message = diagnostics(SQL_HANDLE_STMT, stmt, &state);
+    if (state == QLatin1String("HY010"))
+      break;
+    if (firstError.isEmpty())
+      firstError = message.isEmpty() ? QStringLiteral("Bilinmeyen veritabanı hatası") : message;
+  }
+  return firstError;
+}
+
+}  // namespace
+
+void finishBatch(QSqlQuery& q) {
+  if (!isOdbc(q.driver()))
+    return;
+  const SQLHANDLE stmt = odbcHandle(q.result()->handle());
+  if (!stmt)
+    return;
+  const QString error = drainResults(stmt);
+  q.finish();
+  if (!error.isEmpty())
+    throw EDatabaseError(error);
+}
+
 void execText(const QSqlDatabase& db, const QString& sql) {
   if (!isOdbc(db.driver())) {
     QSqlQuery q(db);
+    q.setForwardOnly(true);
     if (!q.exec(sql))
       raiseSqlError(q.lastError());
     return;
@@ -85,36 +128,22 @@ void execText(const QSqlDatabase& db, const QString& sql) {
   } free{stmt};
   setTimeout(stmt);
 
-  bool failed = false;
-  QString firstError;
   std::u16string text = sql.toStdU16String();
-  SQLRETURN r = SQLExecDirectW(stmt, reinterpret_cast<SQLWCHAR*>(text.data()), SQLINTEGER(text.size()));
+  const SQLRETURN r =
+      SQLExecDirectW(stmt, reinterpret_cast<SQLWCHAR*>(text.data()), SQLINTEGER(text.size()));
+  QString error;
   if (r == SQL_ERROR) {
-    failed = true;
-    firstError = diagnostics(SQL_HANDLE_STMT, stmt);
+    error = diagnostics(SQL_HANDLE_STMT, stmt);
+    if (error.isEmpty())
+      error = QStringLiteral("Bilinmeyen veritabanı hatası");
   }
-  // Every result, rows dropped, until the batch has run to its end. A failed statement does
-  // not end a batch on SQL Server; a call out of sequence (nothing left to read) does, and so
-  // does a driver that keeps failing without moving on.
-  int errorsInARow = 0;
-  while (r != SQL_NO_DATA && r != SQL_INVALID_HANDLE && r != SQL_NEED_DATA && errorsInARow < 1000) {
-    r = SQLMoreResults(stmt);
-    if (r != SQL_ERROR) {
-      errorsInARow = 0;
-      continue;
-    }
-    ++errorsInARow;
-    QString state;
-    const QString message = diagnostics(SQL_HANDLE_STMT, stmt, &state);
-    if (state == QLatin1String("HY010"))
-      break;
-    if (!failed) {
-      failed = true;
-      firstError = message;
-    }
-  }
-  if (failed)
-    throw EDatabaseError(firstError.isEmpty() ? QStringLiteral("Bilinmeyen veritabanı hatası") : firstError);
+  const QString later = (r == SQL_NO_DATA || r == SQL_INVALID_HANDLE || r == SQL_NEED_DATA)
+                            ? QString()
+                            : drainResults(stmt);
+  if (error.isEmpty())
+    error = later;
+  if (!error.isEmpty())
+    throw EDatabaseError(error);
 }
 
 }  // namespace sqlstatement

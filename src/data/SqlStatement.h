@@ -11,8 +11,17 @@ namespace sqlstatement {
 
 constexpr int kQueryTimeoutSeconds = 30;
 
-// QSqlQuery::prepare, with the time-out on an ODBC statement.
+// QSqlQuery::prepare for a result read once, front to back, with the time-out on an ODBC
+// statement. Forward-only: Qt's ODBC driver otherwise asks for a static cursor, which a SQL
+// Server driver serves through server cursors (sp_cursor calls) at extra round trips, and
+// which FreeTDS against other TDS servers cannot serve at all. Nothing in the program needs
+// a scrollable cursor: datasets read their rows into memory.
 bool prepare(QSqlQuery& q, const QString& sql);
+
+// After q ran a batch on ODBC: reads (and drops) its remaining results, so the server runs
+// the batch to its end, and raises EDatabaseError with the first error a later statement of
+// the batch gave. Nothing on other drivers.
+void finishBatch(QSqlQuery& q);
 
 // Runs a text command, its results read and dropped. On ODBC it runs on a statement of its
 // own, with the time-out, and every result of a batch is read before the statement is freed:

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 #include "data/ConnectionString.h"
 #include "data/EException.h"
@@ -116,7 +117,8 @@ QSqlDatabase TFDM::connect() {
   if (QSqlDatabase::contains(d->connName))
     QSqlDatabase::removeDatabase(d->connName);
   d->db = QSqlDatabase::addDatabase(spec.driver, d->connName);
-  d->db.setDatabaseName(spec.databaseName);
+  d->db.setDatabaseName(spec.driver == QLatin1String("QODBC") ? qtOdbcDatabaseName(spec.databaseName)
+                                                               : spec.databaseName);
   const bool readOnlyFile = d->lookOnly && spec.driver == QLatin1String("QSQLITE");
   d->db.setConnectOptions(readOnlyFile ? spec.options + QStringLiteral(";QSQLITE_OPEN_READONLY") : spec.options);
   if (!d->db.open()) {
@@ -200,7 +202,7 @@ bool TFDM::mayHaveRows(const QString& select) {
   return any;
 }
 
-void TFDM::exec(const QString& sql, const QVariantList& values) {
+QSqlQuery TFDM::run(const QString& sql, const QVariantList& values) {
   QSqlDatabase db = DB();
   if (statementLog)
     statementLog(sql);
@@ -211,6 +213,73 @@ void TFDM::exec(const QString& sql, const QVariantList& values) {
     query.addBindValue(v);
   if (!query.exec())
     raiseSqlError(query.lastError());
+  return query;
+}
+
+void TFDM::exec(const QString& sql, const QVariantList& values) {
+  QSqlQuery query = run(sql, values);
+  sqlstatement::finishBatch(query);
+}
+
+QList<QVariantList> TFDM::select(const QString& sql, const QVariantList& values) {
+  QSqlQuery query = run(sql, values);
+  QList<QVariantList> rows;
+  const int columns = query.record().count();
+  while (query.next()) {
+    QVariantList row;
+    row.reserve(columns);
+    for (int i = 0; i < columns; ++i)
+      row << query.value(i);
+    rows << row;
+  }
+  if (query.lastError().isValid())
+    raiseSqlError(query.lastError());
+  sqlstatement::finishBatch(query);
+  return rows;
+}
+
+void TFDM::execTogether(const QList<Statement>& statements) {
+  if (statements.isEmpty())
+    return;
+  if (statements.size() == 1) {
+    exec(statements.first().sql, statements.first().values);
+    return;
+  }
+  QSqlDatabase db = DB();
+  if (d->kind == SqlDialect::Kind::SqlServer) {
+    // XACT_ABORT rolls the whole back at the first failing statement; the client's own
+    // rollback covers errors that end the batch without it (a missing table), and both are
+    // switched back so the operator's job statements run as they always did.
+    QString sql = QStringLiteral("SET NOCOUNT ON; SET XACT_ABORT ON; BEGIN TRANSACTION; ");
+    QVariantList values;
+    for (const Statement& s : statements) {
+      sql += s.sql + QStringLiteral("; ");
+      values += s.values;
+    }
+    sql += QStringLiteral("COMMIT TRANSACTION; SET XACT_ABORT OFF");
+    try {
+      exec(sql, values);
+    } catch (...) {
+      try {
+        exec(QStringLiteral("IF @@TRANCOUNT > 0 ROLLBACK TRANSACTION; SET XACT_ABORT OFF"));
+      } catch (const std::exception&) {
+        // The connection is gone: the server has rolled back with it.
+      }
+      throw;
+    }
+    return;
+  }
+  if (!db.transaction())
+    raiseSqlError(db.lastError());
+  try {
+    for (const Statement& s : statements)
+      exec(s.sql, s.values);
+    if (!db.commit())
+      raiseSqlError(db.lastError());
+  } catch (...) {
+    db.rollback();
+    throw;
+  }
 }
 
 namespace {

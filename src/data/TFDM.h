@@ -1,6 +1,7 @@
 #pragma once
 #include <QObject>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QVariantList>
 #include <functional>
 
@@ -45,6 +46,18 @@ class TFDM : public QObject {
   void exec(const QString& sql);
   // The same with values bound to the "?" placeholders in order.
   void exec(const QString& sql, const QVariantList& values);
+  // Rows of a query read once, front to back, with values bound to the "?" placeholders in
+  // order. Raises EDatabaseError.
+  QList<QVariantList> select(const QString& sql, const QVariantList& values = {});
+
+  // Statements that must all take effect or none: one transaction. On SQL Server they go as
+  // one batch (one round trip) and a failure rolls all back; on SQLite one commit.
+  struct Statement {
+    QString sql;
+    QVariantList values;
+  };
+  void execTogether(const QList<Statement>& statements);
+
   // exec() for a text run again and again unchanged (the jobs at every pass): on SQLite a
   // compiled statement that returns no rows is kept for the next run, as compiling a job over
   // a view costs more than running it. SQLite compiles it anew when the schema has changed.
@@ -81,6 +94,8 @@ class TFDM : public QObject {
  private:
   QSqlDatabase connect();
   QSqlQuery& keptStatement(const QSqlDatabase& db, const QString& sql);
+  // A statement prepared (forward-only), bound and run; raises EDatabaseError.
+  QSqlQuery run(const QString& sql, const QVariantList& values);
   struct Impl;
   std::unique_ptr<Impl> d;
 };

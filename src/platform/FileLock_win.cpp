@@ -8,6 +8,7 @@
 struct FileLock::Impl {
   QString path;
   HANDLE file = INVALID_HANDLE_VALUE;
+  bool held = false;
 };
 
 FileLock::FileLock(const QString& path) : d(std::make_unique<Impl>()) { d->path = path; }
@@ -20,16 +21,20 @@ FileLock::~FileLock() {
 bool FileLock::tryLock() {
   if (d->file == INVALID_HANDLE_VALUE) {
     const std::wstring native = QDir::toNativeSeparators(d->path).toStdWString();
+    // No FILE_SHARE_DELETE: while open the file can be neither deleted nor replaced, so the
+    // lock keeps out whoever opens the path.
     d->file = CreateFileW(native.c_str(), GENERIC_READ | GENERIC_WRITE,
-                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (d->file == INVALID_HANDLE_VALUE)
       throw std::runtime_error(d->path.toStdString() + ": cannot open (error " +
                                std::to_string(GetLastError()) + ")");
   }
   OVERLAPPED at{};
-  if (LockFileEx(d->file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at))
+  if (LockFileEx(d->file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+    d->held = true;
     return true;
+  }
   const DWORD err = GetLastError();
   if (err == ERROR_LOCK_VIOLATION || err == ERROR_IO_PENDING)
     return false;
@@ -42,6 +47,9 @@ void FileLock::unlock() {
     return;
   OVERLAPPED at{};
   UnlockFileEx(d->file, 0, 1, 0, &at);
+  d->held = false;
 }
+
+bool FileLock::stillHeld() const { return d->held; }
 
 QString FileLock::path() const { return d->path; }

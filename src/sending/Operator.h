@@ -45,4 +45,9 @@ class Operator {
 
   // One message's outcome, as it happens. Nothing by default.
   virtual void messageEvent(const MessageEvent& event) {}
+  // How many messages are held back for the operator now (after every pass that looked).
+  virtual void setHeldBack(int count) {}
+  // The queue was read for a pass: a list showing it reads it again, unless the operator is
+  // typing into it (the typing is theirs, never the pass's). Nothing without a list.
+  virtual void refreshList() {}
 };

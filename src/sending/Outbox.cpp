@@ -12,12 +12,8 @@
 
 #include "data/EException.h"
 #include "platform/AppPaths.h"
+#include "platform/FileIdentity.h"
 #include "platform/FileOwner.h"
-
-#ifndef Q_OS_WIN
-#include <fcntl.h>
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -27,11 +23,16 @@ QAtomicInt g_outboxCounter;
 // duplicates the operator may still ask about.
 constexpr int kResendKeepDays = 90;
 
+// How long a call waits for another copy (or a command) that has the journal open.
+constexpr int kBusyWaitMs = 10000;
+
 const char* stateName(Outbox::State s) {
   switch (s) {
     case Outbox::State::Calling: return "calling";
     case Outbox::State::Accepted: return "accepted";
     case Outbox::State::Marked: return "marked";
+    case Outbox::State::Held: return "held";
+    case Outbox::State::Released: return "released";
   }
   return "calling";
 }
@@ -39,6 +40,8 @@ const char* stateName(Outbox::State s) {
 Outbox::State stateOf(const QString& name) {
   if (name == QLatin1String("accepted")) return Outbox::State::Accepted;
   if (name == QLatin1String("marked")) return Outbox::State::Marked;
+  if (name == QLatin1String("held")) return Outbox::State::Held;
+  if (name == QLatin1String("released")) return Outbox::State::Released;
   return Outbox::State::Calling;
 }
 
@@ -59,34 +62,47 @@ struct Outbox::Impl {
   QString connName;
   QString queue;
   bool opened = false;
+  bool trimmed = false;     // old resend records dropped (once a run)
+  FileIdentity identity;    // the file this object began with
 
   [[noreturn]] void fail(const QString& what, const QString& cause) const {
     throw EException(QStringLiteral("Gönderim kaydı (%1) %2: %3")
                          .arg(QDir::toNativeSeparators(path), what, cause));
   }
 
+  QString folder() const { return QFileInfo(path).absolutePath(); }
+
+  // The file is the one this object began with and may be written.
+  void check() {
+    const FileIdentity now = fileIdentity(path);
+    if (identity.valid && now != identity)
+      fail(QStringLiteral("kullanılamıyor"),
+           now.valid ? QStringLiteral("program çalışırken dosya değiştirilmiş; içindekiler bu "
+                                      "dosyada değil. Gönderim durduruldu: Ulakhan'ı yeniden "
+                                      "başlatınız.")
+                     : QStringLiteral("program çalışırken dosya silinmiş; gönderilmiş mesajların "
+                                      "kaydı kayboldu. Gönderim durduruldu: Ulakhan'ı yeniden "
+                                      "başlatınız."));
+    if (now.valid && (!writableByMe(path) || !writableByMe(folder())))
+      fail(QStringLiteral("yazılamıyor"),
+           QStringLiteral("dosyaya ya da klasörüne yazma izni yok. Gönderim durduruldu; izni "
+                          "düzeltince kendiliğinden sürer."));
+  }
+
   QSqlDatabase db() {
     if (opened) return QSqlDatabase::database(connName, false);
-    const QFileInfo file(path);
-    const bool hadFolder = file.absoluteDir().exists();
-    if (!QDir().mkpath(file.absolutePath()))
+    const bool hadFolder = QFileInfo(folder()).isDir();
+    if (!QDir().mkpath(folder()))
       fail(QStringLiteral("açılamadı"), QStringLiteral("klasör oluşturulamadı"));
     if (!hadFolder)
-      fileowner::adoptFolderOwner(file.absolutePath());
-#ifndef Q_OS_WIN
-    // Phone numbers: readable by the program's user only, whatever the umask. SQLite gives its
-    // -wal and -shm files the mode of the database file.
-    if (!file.exists()) {
-      const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-      if (fd >= 0) {
-        ::close(fd);
-        fileowner::adoptFolderOwner(path);
-      }
-    }
-#endif
+      fileowner::adoptFolderOwner(folder());
+    check();
+    // Phone numbers: the owner's alone, whatever the umask.
+    if (!createPrivateFile(path))
+      fail(QStringLiteral("açılamadı"), QStringLiteral("dosya oluşturulamadı"));
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connName);
     db.setDatabaseName(path);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyWaitMs));
     if (!db.open()) {
       const QString cause = db.lastError().text();
       db = QSqlDatabase();
@@ -94,25 +110,52 @@ struct Outbox::Impl {
       fail(QStringLiteral("açılamadı"), cause);
     }
     opened = true;
-    // Every write reaches the disk before the provider call it records goes out.
-    run(QStringLiteral("PRAGMA journal_mode=WAL"));
-    run(QStringLiteral("PRAGMA synchronous=FULL"));
-    run(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS outbox (queue TEXT NOT NULL, rowkey TEXT NOT NULL, "
-        "phone TEXT NOT NULL, texthash TEXT NOT NULL, provider TEXT NOT NULL, "
-        "started TEXT NOT NULL, state TEXT NOT NULL, resends INTEGER NOT NULL DEFAULT 0, "
-        "operatorid TEXT, sonuc TEXT, PRIMARY KEY (queue, rowkey))"));
-    run(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS resends (queue TEXT NOT NULL, rowkey TEXT NOT NULL, "
-        "phone TEXT NOT NULL, texthash TEXT NOT NULL, provider TEXT NOT NULL, "
-        "at TEXT NOT NULL, resends INTEGER NOT NULL)"));
-    run(QStringLiteral("DELETE FROM resends WHERE at < ?"),
-        {QDateTime::currentDateTime().addDays(-kResendKeepDays).toString(Qt::ISODateWithMs)});
+    if (!identity.valid)
+      identity = fileIdentity(path);
+    try {
+      // Exclusive before the first access: the write-ahead log then keeps its index in this
+      // process's memory instead of a file mapped into it, which another program could
+      // truncate under us (a bus error). Others wait while it is open; it is open only for
+      // the length of a use.
+      run(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE"));
+      // Every durable write reaches the disk before the provider call it records goes out,
+      // at one sync per commit.
+      run(QStringLiteral("PRAGMA journal_mode=WAL"));
+      run(QStringLiteral("PRAGMA synchronous=FULL"));
+      run(QStringLiteral(
+          "CREATE TABLE IF NOT EXISTS outbox (queue TEXT NOT NULL, rowkey TEXT NOT NULL, "
+          "phone TEXT NOT NULL, texthash TEXT NOT NULL, provider TEXT NOT NULL, "
+          "started TEXT NOT NULL, state TEXT NOT NULL, resends INTEGER NOT NULL DEFAULT 0, "
+          "operatorid TEXT, sonuc TEXT, PRIMARY KEY (queue, rowkey))"));
+      run(QStringLiteral(
+          "CREATE TABLE IF NOT EXISTS resends (queue TEXT NOT NULL, rowkey TEXT NOT NULL, "
+          "phone TEXT NOT NULL, texthash TEXT NOT NULL, provider TEXT NOT NULL, "
+          "at TEXT NOT NULL, resends INTEGER NOT NULL)"));
+      if (!trimmed) {
+        run(QStringLiteral("DELETE FROM resends WHERE at < ?"),
+            {QDateTime::currentDateTime().addDays(-kResendKeepDays).toString(Qt::ISODateWithMs)});
+        trimmed = true;
+      }
+    } catch (...) {
+      closeConnection();
+      throw;
+    }
     return QSqlDatabase::database(connName, false);
+  }
+
+  void closeConnection() {
+    if (!opened) return;
+    {
+      QSqlDatabase db = QSqlDatabase::database(connName, false);
+      db.close();
+    }
+    QSqlDatabase::removeDatabase(connName);
+    opened = false;
   }
 
   QSqlQuery run(const QString& sql, const QVariantList& binds = {}) {
     QSqlQuery q(db());
+    q.setForwardOnly(true);
     if (!q.prepare(sql)) fail(QStringLiteral("okunamadı"), q.lastError().text());
     for (const QVariant& v : binds) q.addBindValue(v);
     if (!q.exec()) fail(QStringLiteral("yazılamadı"), q.lastError().text());
@@ -133,6 +176,15 @@ struct Outbox::Impl {
     return e;
   }
 
+  QList<Entry> entries(const QString& where, const QVariantList& binds) {
+    QSqlQuery q = run(QStringLiteral("SELECT ") + columns() + QStringLiteral(" FROM outbox WHERE queue=?") +
+                          where + QStringLiteral(" ORDER BY started"),
+                      QVariantList{queue} + binds);
+    QList<Entry> out;
+    while (q.next()) out.append(entryOf(q));
+    return out;
+  }
+
   static QString columns() {
     return QStringLiteral(
         "rowkey, phone, texthash, provider, started, state, resends, operatorid, sonuc");
@@ -148,12 +200,7 @@ Outbox::Outbox(const QString& path) : d(std::make_unique<Impl>()) {
   d->connName = QStringLiteral("Ulakhan-Outbox-%1").arg(g_outboxCounter.fetchAndAddRelaxed(1));
 }
 
-Outbox::~Outbox() {
-  if (d->opened) {
-    QSqlDatabase::database(d->connName, false).close();
-    QSqlDatabase::removeDatabase(d->connName);
-  }
-}
+Outbox::~Outbox() { d->closeConnection(); }
 
 QString Outbox::path() const { return d->path; }
 
@@ -176,23 +223,26 @@ QString Outbox::hashOf(const QString& messageText) {
       QCryptographicHash::hash(messageText.toUtf8(), QCryptographicHash::Sha256).toHex().left(32));
 }
 
+void Outbox::checkUsable() {
+  d->check();
+  d->db();
+}
+
+void Outbox::close() { d->closeConnection(); }
+
 std::optional<Outbox::Entry> Outbox::find(const QString& key) {
-  QSqlQuery q = d->run(QStringLiteral("SELECT ") + Impl::columns() +
-                           QStringLiteral(" FROM outbox WHERE queue=? AND rowkey=?"),
-                       {d->queue, key});
-  if (!q.next()) return std::nullopt;
-  return d->entryOf(q);
+  const QList<Entry> found = d->entries(QStringLiteral(" AND rowkey=?"), {key});
+  if (found.isEmpty()) return std::nullopt;
+  return found.first();
 }
 
 QList<Outbox::Entry> Outbox::pending() {
-  QSqlQuery q = d->run(QStringLiteral("SELECT ") + Impl::columns() +
-                           QStringLiteral(" FROM outbox WHERE queue=? AND state<>'calling' "
-                                          "ORDER BY started"),
-                       {d->queue});
-  QList<Entry> out;
-  while (q.next()) out.append(d->entryOf(q));
-  return out;
+  return d->entries(QStringLiteral(" AND state IN ('accepted','marked')"), {});
 }
+
+QList<Outbox::Entry> Outbox::held() { return d->entries(QStringLiteral(" AND state='held'"), {}); }
+
+QList<Outbox::Entry> Outbox::all() { return d->entries(QString(), {}); }
 
 Outbox::Entry Outbox::begin(const QString& key, const QString& phone, const QString& textHash,
                             const QString& provider, const QDateTime& now) {
@@ -204,10 +254,10 @@ Outbox::Entry Outbox::begin(const QString& key, const QString& phone, const QStr
   e.provider = provider;
   e.started = now;
   e.state = State::Calling;
-  // Only an unfinished call of this very message makes this one a resend; an entry left by
-  // another message under a reused key is replaced.
-  if (earlier && earlier->state == State::Calling && earlier->phone == phone &&
-      earlier->textHash == textHash)
+  // Only an unfinished call of this very message (or one the operator released) makes this
+  // one a resend; an entry left by another message under a reused key is replaced.
+  if (earlier && (earlier->state == State::Calling || earlier->state == State::Released) &&
+      earlier->phone == phone && earlier->textHash == textHash)
     e.resends = earlier->resends + 1;
   QSqlDatabase db = d->db();
   db.transaction();
@@ -236,13 +286,26 @@ void Outbox::accepted(const QString& key, const std::optional<QString>& operator
          {optionalText(operatorId), optionalText(sonuc), d->queue, key});
 }
 
-void Outbox::marked(const QString& key) {
-  d->run(QStringLiteral("UPDATE outbox SET state='marked' WHERE queue=? AND rowkey=?"),
-         {d->queue, key});
+void Outbox::hold(const QString& key) {
+  d->run(QStringLiteral("UPDATE outbox SET state='held' WHERE queue=? AND rowkey=?"), {d->queue, key});
+}
+
+bool Outbox::release(const QString& key) {
+  QSqlQuery q = d->run(
+      QStringLiteral("UPDATE outbox SET state='released' WHERE queue=? AND rowkey=? AND state='held'"),
+      {d->queue, key});
+  return q.numRowsAffected() > 0;
 }
 
 void Outbox::clear(const QString& key) {
-  d->run(QStringLiteral("DELETE FROM outbox WHERE queue=? AND rowkey=?"), {d->queue, key});
+  d->run(QStringLiteral("PRAGMA synchronous=OFF"));
+  try {
+    d->run(QStringLiteral("DELETE FROM outbox WHERE queue=? AND rowkey=?"), {d->queue, key});
+  } catch (...) {
+    d->run(QStringLiteral("PRAGMA synchronous=FULL"));
+    throw;
+  }
+  d->run(QStringLiteral("PRAGMA synchronous=FULL"));
 }
 
 QList<Outbox::Entry> Outbox::resends() {

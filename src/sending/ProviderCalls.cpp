@@ -14,6 +14,19 @@
 
 namespace providercalls {
 
+bool refused(sendrules::SendProvider provider, const SendAnswer& answer) {
+  using sendrules::SendProvider;
+  switch (provider) {
+    case SendProvider::FastApi:
+    case SendProvider::Turkcell:
+    case SendProvider::DataPort:
+    case SendProvider::TTMesaj:
+      return !answer.operatorId || answer.operatorId->trimmed().isEmpty();
+    default:
+      return false;
+  }
+}
+
 ProviderAccount accountOf(const TFDM& dm) {
   return {dm.UserName, dm.Password, dm.Sender, dm.AccountNumber, dm.ShortNumber};
 }

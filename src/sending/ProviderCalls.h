@@ -22,6 +22,12 @@ struct SendAnswer {
   std::optional<QString> sonuc;       // SONUC
 };
 
+// Whether the provider's answer refuses the message (out of credit, a sender name it does not
+// allow, a bad number): the providers that answer an accepted message with its id gave none.
+// FigenSoft refuses with a fault (an error, not an answer); the HTTP POST provider's reply
+// body is its own and tells nothing we can read.
+bool refused(sendrules::SendProvider provider, const SendAnswer& answer);
+
 // One queued message as it goes to a provider.
 struct OutgoingMessage {
   QString phone;

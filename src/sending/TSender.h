@@ -36,6 +36,9 @@ class TSender : public QObject {
   // returns the reply body; failures raise "<" + URL + "> Sayfa Açılamadı." + cause.
   QString URLPostSMS(const QList<HttpClient::Field>& Parameters);
 
+  // The outbox journal beside the program.
+  static QString outboxPath();
+
   // The form-post client: its cookies live as long as this object.
   HttpClient& ht();
 
@@ -59,5 +62,6 @@ class TSender : public QObject {
 
  private:
   struct Impl;
+  class Turn;
   std::unique_ptr<Impl> d;
 };

@@ -51,6 +51,11 @@ QStringList statements(const TFDM& dm, SendProvider provider) {
     if (!answers.isEmpty())
       out << probe(dm.SMSTable, answers);
     out << probe(dm.UpdateTable, {dm.DurumField});
+    // The LOG line goes with the flag: a LOG table that cannot take it would leave every
+    // accepted row unmarked. Inserts nothing.
+    out << QStringLiteral(
+        "INSERT INTO LOG (TARIH,SAAT,[TABLE],[USER],ISLEM,KAYITNO,DEGISIKLIK) SELECT "
+        "TARIH,SAAT,[TABLE],[USER],ISLEM,KAYITNO,DEGISIKLIK FROM LOG WHERE 1=0");
   }
   return out;
 }

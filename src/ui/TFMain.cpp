@@ -428,6 +428,15 @@ void TFMain::pause(int ms) {
   wait.exec();
 }
 
+void TFMain::refreshList() {
+  // Every scan shows the queue as it is now, except over the operator's typing: a row being
+  // written or corrected stays as typed until it is saved.
+  const Dataset::State state = m_dm.tSMS.state();
+  if (state == Dataset::State::Edit || state == Dataset::State::Insert)
+    return;
+  m_dm.tSMS.reopen();
+}
+
 // ---- list ----
 
 bool TFMain::TabDurumChange(int newIndex) {

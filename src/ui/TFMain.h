@@ -43,6 +43,7 @@ class TFMain final : public QMainWindow, public Operator {
   void repaint() override;
   void processEvents() override;
   void pause(int ms) override;
+  void refreshList() override;
 
   // Handlers under their given names.
   void initialize();

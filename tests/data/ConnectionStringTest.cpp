@@ -55,6 +55,12 @@ INSTANTIATE_TEST_SUITE_P(
         // FreeTDS gets a fixed protocol version, 7.4 unless the string names one.
         Case{"Provider=SQLOLEDB.1;Data Source=OLD;User ID=sa;Password=pw;TDS_Version=7.2",
              kFreeTds, "QODBC", "Driver=FreeTDS;Server=OLD;TDS_Version=7.2;UID=sa;PWD=pw"},
+        // FreeTDS gets a port apart: as "HOST,PORT" it would name the server so in its login.
+        Case{"Provider=SQLOLEDB.1;Data Source=10.0.0.5,1433;Initial Catalog=OTEL;User ID=u;Password=p",
+             kFreeTds, "QODBC",
+             "Driver=FreeTDS;Server=10.0.0.5;Port=1433;Database=OTEL;TDS_Version=7.4;UID=u;PWD=p"},
+        Case{"Provider=SQLOLEDB.1;Data Source=tcp:SRV\\SQLEXPRESS, 50123;User ID=u;Password=p",
+             kFreeTds, "QODBC", "Driver=FreeTDS;Server=SRV;Port=50123;TDS_Version=7.4;UID=u;PWD=p"},
         Case{"Provider=MSOLEDBSQL;Data Source=10.0.0.5,1433;Initial Catalog=OTEL;User ID=u;Password=p",
              kMs, "QODBC",
              "Driver=ODBC Driver 18 for SQL Server;Server=10.0.0.5,1433;Database=OTEL;Encrypt=no;"
@@ -83,6 +89,31 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Provider=SQLite;Data Source=data/../q.db;", {}, "QSQLITE", "/opt/ulakhan/q.db"},
         Case{"provider=sqlite; data source = /var/lib/ulakhan/u.db", {}, "QSQLITE",
              "/var/lib/ulakhan/u.db"}));
+
+// What Qt's ODBC driver passes to the driver manager for a database name (its own rule).
+QString asQtPassesIt(const QString& name) {
+  if (name.contains(QLatin1String(".dsn"), Qt::CaseInsensitive))
+    return QStringLiteral("FILEDSN=") + name;
+  if (name.contains(QLatin1String("DRIVER="), Qt::CaseInsensitive) ||
+      name.contains(QLatin1String("SERVER="), Qt::CaseInsensitive))
+    return name;
+  return QStringLiteral("DSN=") + name;
+}
+
+// Every ODBC string the mapping makes reaches the driver manager exactly as made, whatever
+// Qt's driver adds in front of a name: data sources included.
+TEST(QtOdbcDatabaseName, driverManagerGetsTheStringAsMade) {
+  for (const char* odbc :
+       {"DSN=SMSDB", "DSN=OTEL;UID=sa;PWD={a;b}}c}", "DSN={my dsn};Database=OTEL", " dsn=SMSDB;UID=sa",
+        "DSN=SMSDB;UID=sa;PWD=driver=x", "Driver=FreeTDS;Server=srv;Port=1433",
+        "Driver={SQL Server};Server=SRV;Trusted_Connection=yes", "FILEDSN=/etc/otel.dsn;PWD=x"}) {
+    const QString text = QString::fromUtf8(odbc);
+    EXPECT_EQ(asQtPassesIt(qtOdbcDatabaseName(text)).compare(text.trimmed(), Qt::CaseInsensitive), 0)
+        << odbc << " -> " << asQtPassesIt(qtOdbcDatabaseName(text)).toStdString();
+  }
+  // A name Qt would take for a file data source, however it is handed on.
+  EXPECT_THROW(qtOdbcDatabaseName(QStringLiteral("DSN=otel.dsn.yedek")), EDatabaseError);
+}
 
 struct Bad {
   const char* text;

@@ -266,29 +266,40 @@ TEST_F(DeliveryTest, refusedOrUnsentCalls_areNotResends) {
   EXPECT_EQ(row(a)["DURUM"].toInt(), 0);
 }
 
-// A kill between the flag and the LOG line (or between the commit and the journal's note)
-// leaves the LOG line to the next start: written once, and the message not sent again.
-TEST_F(DeliveryTest, interruptedAfterTheFlag_logLineIsWrittenOnRestart) {
+// A kill after the row's writes were committed but before the journal's entry went: the
+// next start finds the row marked and its LOG line there, and writes neither again. An entry
+// of an older journal whose flag was committed apart from its LOG line gets that line.
+TEST_F(DeliveryTest, interruptedAfterTheCommit_nothingIsWrittenTwice) {
   formPostProvider({200, "text/plain", "OK"});
-  const int flagged = addRow("5321", "bir", 1);    // flag committed, journal said "marked"
-  const int committed = addRow("5322", "iki", 1);  // flag committed, journal still "accepted"
+  const int committed = addRow("5322", "iki", 1);
+  sql("INSERT INTO LOG (TARIH,SAAT,[TABLE],[USER],ISLEM,KAYITNO,DEGISIKLIK) VALUES "
+      "('01.02.2026','10:00:00','RES','SMS','SMSGONDER',?,'GONDERILDI')",
+      {QString::number(committed)});
+  const int older = addRow("5321", "bir", 1);
   {
     auto box = journal();
-    box->begin(QString::number(flagged), "5321", Outbox::hashOf("bir"), "HTTP POST (form)",
-               QDateTime::currentDateTime());
-    box->accepted(QString::number(flagged), std::nullopt, QString("OK"));
-    box->marked(QString::number(flagged));
-    box->begin(QString::number(committed), "5322", Outbox::hashOf("iki"), "HTTP POST (form)",
-               QDateTime::currentDateTime());
-    box->accepted(QString::number(committed), std::nullopt, QString("OK"));
+    for (const auto& [id, text] : {std::pair{committed, QString("iki")}, std::pair{older, QString("bir")}}) {
+      box->begin(QString::number(id), id == older ? "5321" : "5322", Outbox::hashOf(text),
+                 "HTTP POST (form)", QDateTime::currentDateTime());
+      box->accepted(QString::number(id), std::nullopt, QString("OK"));
+    }
   }
+  {
+    // What an older version left: the flag committed, only the LOG line to come.
+    QSqlDatabase j = QSqlDatabase::addDatabase("QSQLITE", "older-journal");
+    j.setDatabaseName(outboxPath());
+    ASSERT_TRUE(j.open());
+    execOrFail(j, "UPDATE outbox SET state='marked' WHERE rowkey=?", {QString::number(older)});
+    j.close();
+  }
+  QSqlDatabase::removeDatabase("older-journal");
   restart();
   sender->LBAktarClick();
   EXPECT_EQ(server.requestCount(), 0u);
   const auto log = logRows();
   ASSERT_EQ(log.size(), 2);
-  EXPECT_EQ(log[0][5], QString::number(flagged));
-  EXPECT_EQ(log[1][5], QString::number(committed));
+  EXPECT_EQ(log[0][5], QString::number(committed));
+  EXPECT_EQ(log[1][5], QString::number(older));
   EXPECT_TRUE(journal()->pending().isEmpty());
   sender->LBAktarClick();
   EXPECT_EQ(logRows().size(), 2);
@@ -384,6 +395,11 @@ TEST_F(DeliveryTest, oddRepliesThroughAPass) {
     const int a = addRow("5321", "bir");
     sender->LBAktarClick();
     EXPECT_EQ(count(QString("SELECT OPERATORSMSID IS NOT NULL AND OPERATORSMSID='' FROM SMS WHERE ID=%1").arg(a)), 1);
+    // A refusal is no error, yet the operator hears of it, in the provider's words.
+    EXPECT_TRUE(lastStatus().endsWith("Toplam 1 Adet SMS Gönderildi... 1 ret")) << lastStatus().toStdString();
+    ASSERT_EQ(op.messages.size(), 1);
+    EXPECT_TRUE(op.messages[0].contains("\"-1|hata\"")) << op.messages[0].toStdString();
+    op.messages.clear();
     sender.reset();
     dm.reset();
   }
@@ -428,6 +444,7 @@ TEST(OutboxTest, entriesBelongToTheirQueue) {
   box.begin("1", "5321", Outbox::hashOf("bir"), "FastApi", QDateTime::currentDateTime());
   box.accepted("1", QString("77"), QString("0|77"));
   ASSERT_EQ(box.pending().size(), 1);
+  box.close();  // the journal is open only while it is used
 
   Outbox other(dir.file("Ulakhan.Outbox.db"));
   other.setQueue(Outbox::queueIdOf("Provider=SQLite;Data Source=b.db", "SMS", "ID"));

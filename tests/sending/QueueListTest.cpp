@@ -1,8 +1,8 @@
 #include "SendFixture.h"
 #include "data/EException.h"
 
-// What the operator types into the queue list meets the send pass, which reads the list again
-// at its start.
+// What the operator types into the queue list and the send pass, which reads the queue with
+// statements of its own and sends only stored rows.
 
 TEST_F(SendTest, queueList_aMessageMadeWithYeniAndSavedIsSent) {
   start();
@@ -20,36 +20,54 @@ TEST_F(SendTest, queueList_aMessageMadeWithYeniAndSavedIsSent) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM SMS WHERE DURUM=1"), 1);
 }
 
-TEST_F(SendTest, queueList_aRowStillBeingTypedIsSavedBeforeThePassAndSent) {
+// A new row the operator is still typing is theirs: the pass neither saves nor sends it, and
+// the typing stays. Saved, it goes out at the next pass.
+TEST_F(SendTest, queueList_aRowStillBeingTypedIsNeitherSavedNorSentUntilSaved) {
   start();
   figenSoftAcceptsAll();
   dm->tSMS.open();
   dm->tSMS.append();
   dm->tSMS.setValue("TEL", "905321112233");
-  dm->tSMS.setValue("MESAJ", "kaydedilmedi");
+  dm->tSMS.setValue("MESAJ", "Sayin misafirimiz, oda");
+
+  sender->LBAktarClick();
+
+  EXPECT_TRUE(server.requests().empty());
+  EXPECT_EQ(count("SELECT COUNT(*) FROM SMS"), 0);
+  EXPECT_EQ(dm->tSMS.state(), Dataset::State::Insert);
+  EXPECT_EQ(dm->tSMS.text("MESAJ"), "Sayin misafirimiz, oda");
+
+  dm->tSMS.setValue("MESAJ", "Sayin misafirimiz, odaniz hazir.");
+  dm->SBKaydetClick();
+  sender->LBAktarClick();
+  ASSERT_EQ(server.requests().size(), 1u);
+  EXPECT_EQ(xmlText(server.requests()[0].body, "Message"), "Sayin misafirimiz, odaniz hazir.");
+}
+
+// A stored message the operator is correcting waits for the correction: the pass sends
+// neither its old text nor the half-typed new one, and the list keeps the edit.
+TEST_F(SendTest, queueList_aRowBeingEditedWaitsForTheSave) {
+  start();
+  figenSoftAcceptsAll();
+  const int edited = addRow("905321112233", "bekleyen");
+  const int other = addRow("905321112244", "diger");
+  dm->tSMS.open();
+  ASSERT_EQ(dm->tSMS.text("ID"), QString::number(edited));
+  dm->tSMS.setValue("MESAJ", "düzelti");
 
   sender->LBAktarClick();
 
   ASSERT_EQ(server.requests().size(), 1u);
-  EXPECT_EQ(count("SELECT COUNT(*) FROM SMS WHERE MESAJ='kaydedilmedi' AND DURUM=1"), 1);
-}
-
-TEST_F(SendTest, queueList_aRowThatCannotBeSavedStopsThePassAndStaysTyped) {
-  start();
-  figenSoftAcceptsAll();
-  const int waiting = addRow("905321112233", "bekleyen");
-  sql("CREATE TRIGGER no_edit BEFORE UPDATE OF MESAJ ON SMS BEGIN SELECT RAISE(ABORT,'kilitli'); END");
-  dm->tSMS.open();
-  dm->tSMS.setValue("MESAJ", "düzeltilen");
-
-  try {
-    sender->LBAktarClick();
-    FAIL() << "the pass must not read the list over the operator's edit";
-  } catch (const EDatabaseError& e) {
-    EXPECT_TRUE(e.message().contains("liste yenilenmedi")) << e.message().toStdString();
-  }
-  EXPECT_TRUE(server.requests().empty());
-  EXPECT_EQ(row(waiting)["DURUM"].toInt(), 0);
+  EXPECT_EQ(xmlText(server.requests()[0].body, "Message"), "diger");
+  EXPECT_EQ(row(edited)["DURUM"].toInt(), 0);
+  EXPECT_EQ(row(other)["DURUM"].toInt(), 1);
   EXPECT_EQ(dm->tSMS.state(), Dataset::State::Edit);
-  EXPECT_EQ(dm->tSMS.text("MESAJ"), "düzeltilen");
+  EXPECT_EQ(dm->tSMS.text("MESAJ"), "düzelti");
+
+  dm->tSMS.setValue("MESAJ", "düzeltilen");
+  dm->SBKaydetClick();
+  sender->LBAktarClick();
+  ASSERT_EQ(server.requests().size(), 2u);
+  EXPECT_EQ(xmlText(server.requests()[1].body, "Message"), "düzeltilen");
+  EXPECT_EQ(row(edited)["DURUM"].toInt(), 1);
 }

@@ -49,7 +49,8 @@ TEST_F(SendTest, figenSoft_sendsEachRowAndMarksItSentAndLogged) {
   sender->TimerSMSTimer();
 
   const auto reqs = server.requests();
-  ASSERT_EQ(reqs.size(), 2u);  // and no status query for provider 1
+  // The row without a number or text is not sent (and no status query for provider 1).
+  ASSERT_EQ(reqs.size(), 1u);
   EXPECT_EQ(reqs[0].path, "/api_ws/smsservice.asmx");
   EXPECT_EQ(soapOperation(reqs[0]), "SmsInsert_1_N");
   EXPECT_EQ(xmlText(reqs[0].body, "Username"), "otel");
@@ -59,23 +60,22 @@ TEST_F(SendTest, figenSoft_sendsEachRowAndMarksItSentAndLogged) {
   const QString expire = *xmlText(reqs[0].body, "ExpireDate");
   EXPECT_TRUE(sendDate.startsWith("2026-07-14T22:30:05")) << sendDate.toStdString();
   EXPECT_TRUE(expire.startsWith("2026-07-15T02:30:05")) << expire.toStdString();
-  EXPECT_EQ(xmlText(reqs[1].body, "Recepients"), "");  // one empty item
 
-  for (int id : {a, b}) {
-    const auto r = row(id);
-    EXPECT_EQ(r["DURUM"].toInt(), 1);
-    EXPECT_TRUE(r["SONUC"].isNull());
-    EXPECT_TRUE(r["OPERATORSMSID"].isNull());
-  }
+  const auto r = row(a);
+  EXPECT_EQ(r["DURUM"].toInt(), 1);
+  EXPECT_TRUE(r["SONUC"].isNull());
+  EXPECT_TRUE(r["OPERATORSMSID"].isNull());
+  EXPECT_EQ(row(b)["DURUM"].toInt(), 0);
   const auto log = logRows();
-  ASSERT_EQ(log.size(), 2);
+  ASSERT_EQ(log.size(), 1);
   expectLogRow(log[0], QString::number(a), kNow);
-  expectLogRow(log[1], QString::number(b), kNow);
-  EXPECT_EQ(lastStatus(), dateTimeText(kNow) + countText(2));
-  EXPECT_TRUE(op.messages.isEmpty()) << op.messages.join("|").toStdString();
+  EXPECT_EQ(lastStatus(), dateTimeText(kNow) + countText(1));
+  ASSERT_EQ(op.messages.size(), 1);
+  EXPECT_TRUE(op.messages[0].contains(QString("ID=%1 satırı: telefon numarası boş").arg(b)))
+      << op.messages[0].toStdString();
   EXPECT_TRUE(sender->TimerSMS.isActive());
-  EXPECT_EQ(op.repaints, 2);
-  EXPECT_EQ(op.processEventsCalls, 2);
+  EXPECT_EQ(op.repaints, 1);
+  EXPECT_EQ(op.processEventsCalls, 1);
 }
 
 TEST_F(SendTest, fastApi_storesIdAfterLeadingMarkerAndWholeReply) {
@@ -122,7 +122,8 @@ TEST_F(SendTest, fastApi_storesIdAfterLeadingMarkerAndWholeReply) {
   for (int id : {a, b, c})
     EXPECT_EQ(row(id)["DURUM"].toInt(), 1);
   EXPECT_EQ(logRows().size(), 3);
-  EXPECT_TRUE(lastStatus().endsWith(countText(3)));
+  // Sent, and told apart: one of the three answers refuses its message.
+  EXPECT_TRUE(lastStatus().endsWith(countText(3) + " 1 ret")) << lastStatus().toStdString();
 }
 
 TEST_F(SendTest, turkcell_usesSendAddressAndStoresIdAndResult) {
@@ -229,7 +230,7 @@ TEST_F(SendTest, dataport_storesFirstMessageIdOnlyWhenGiven) {
   EXPECT_TRUE(row(b)["OPERATORSMSID"].isNull());
   EXPECT_EQ(row(a)["DURUM"].toInt(), 1);
   EXPECT_EQ(row(b)["DURUM"].toInt(), 1);
-  EXPECT_TRUE(lastStatus().endsWith(countText(2)));
+  EXPECT_TRUE(lastStatus().endsWith(countText(2) + " 1 ret")) << lastStatus().toStdString();
 }
 
 // A provider value that names no gateway (a typing error) must not pass the queue off as
@@ -345,21 +346,25 @@ TEST_F(SendTest, providerFailureMidBatch_endsBatchAtThatRow) {
   }
 }
 
-TEST_F(SendTest, missingLogTable_showsOneBoxPerRowAndStillSends) {
+// The LOG line is written with the flag, in one transaction: without a LOG table no row could
+// be marked, so nothing is sent, and the error names the table.
+TEST_F(SendTest, missingLogTable_sendsNothingAndSaysWhy) {
   SendTest::Setup s;
   s.firma = "1";
   start(s);
   figenSoftAcceptsAll();
   sql("DROP TABLE LOG");
   const int a = addRow("5321", "bir");
-  const int b = addRow("5322", "iki");
 
-  sender->LBAktarClick();
-
-  EXPECT_EQ(op.messages.size(), 2);
-  EXPECT_EQ(row(a)["DURUM"].toInt(), 1);
-  EXPECT_EQ(row(b)["DURUM"].toInt(), 1);
-  EXPECT_TRUE(lastStatus().endsWith(countText(2)));
+  try {
+    sender->LBAktarClick();
+    ADD_FAILURE() << "no error";
+  } catch (const EException& e) {
+    EXPECT_TRUE(e.message().contains("hiçbir mesaj gönderilmedi")) << e.what();
+    EXPECT_TRUE(e.message().contains("LOG")) << e.what();
+  }
+  EXPECT_EQ(server.requestCount(), 0u);
+  EXPECT_EQ(row(a)["DURUM"].toInt(), 0);
 }
 
 TEST_F(SendTest, toggleReleasedMidBatch_endsAfterCurrentRowAndTimerStaysOff) {
@@ -423,15 +428,20 @@ TEST_F(SendTest, errorBeforeWalk_propagatesSkipsStatusCheckAndLeavesTimerOn) {
   EXPECT_TRUE(op.statusTexts.isEmpty());
 }
 
-TEST_F(SendTest, missingColumnInWalk_endsBatchWithBoxAndRestoresTimer) {
+// The pass reads the columns it sends by name: a column the settings name wrongly fails that
+// read, before any call, with the database's own words; the timer goes on.
+TEST_F(SendTest, missingColumn_failsTheQueueReadAndLeavesTheTimer) {
   start();
   addRow("5321", "bir");
   dm->TelField = "YOKALAN";
   sender->TimerSMS.start(30000);
-  sender->LBAktarClick();
-  EXPECT_EQ(op.messages.size(), 1);
+  try {
+    sender->LBAktarClick();
+    ADD_FAILURE() << "no error";
+  } catch (const EException& e) {
+    EXPECT_TRUE(e.message().contains("YOKALAN")) << e.what();
+  }
   EXPECT_EQ(server.requestCount(), 0u);
-  EXPECT_TRUE(lastStatus().endsWith(countText(0)));
   EXPECT_TRUE(sender->TimerSMS.isActive());
 }
 
@@ -497,8 +507,12 @@ TEST_F(SendTest, flagAndLogStatements_haveTheHotelsTextWithBoundValues) {
   sender->LBAktarClick();
 
   EXPECT_EQ(sent, (QStringList{
+                      "SELECT ID, TEL, MESAJ FROM SMS WHERE DURUM=0",
                       // the check that the pass can mark what it sends, before any call
                       "UPDATE SMSGUNCEL SET DURUM=DURUM WHERE 1=0 AND ID IS NULL",
+                      "INSERT INTO LOG (TARIH,SAAT,[TABLE],[USER],ISLEM,KAYITNO,DEGISIKLIK) SELECT "
+                      "TARIH,SAAT,[TABLE],[USER],ISLEM,KAYITNO,DEGISIKLIK FROM LOG WHERE 1=0",
+                      // flag and LOG line, in one transaction
                       "UPDATE SMSGUNCEL SET DURUM=1 WHERE ID=?",
                       "INSERT INTO LOG (TARIH,SAAT,[TABLE],[USER],ISLEM,KAYITNO,DEGISIKLIK) VALUES  (?,?,?,?,?,?,?)"}));
   EXPECT_EQ(row(a)["DURUM"].toInt(), 1);
@@ -554,7 +568,9 @@ TEST_F(SendTest, nestedSendCommand_duringBatch_sendsNothingTwice) {
   EXPECT_EQ(logRows().size(), 3);
 }
 
-TEST_F(SendTest, queueReopenedMidBatch_endsWalkWithoutResending) {
+// The pass walks rows it read itself: the list read again under it (a tab change, F5)
+// neither ends the walk nor sends anything twice.
+TEST_F(SendTest, listReopenedMidBatch_doesNotDisturbThePass) {
   SendTest::Setup s;
   s.firma = "3";
   s.urlPost = "1";
@@ -570,7 +586,7 @@ TEST_F(SendTest, queueReopenedMidBatch_endsWalkWithoutResending) {
     }
   };
   sender->LBAktarClick();
-  EXPECT_EQ(server.requestCount(), 1u);
+  EXPECT_EQ(server.requestCount(), 3u);
   sender->LBAktarClick();
   EXPECT_EQ(server.requestCount(), 3u);
   EXPECT_EQ(count("SELECT COUNT(*) FROM SMS WHERE DURUM=1"), 3);
@@ -594,7 +610,7 @@ TEST_F(SendTest, sbYeniDuringBatch_endsItAndKeepsTheNewRow) {
   EXPECT_EQ(row(b)["DURUM"].toInt(), 0);
   EXPECT_FALSE(sender->TimerSMS.isActive());
   EXPECT_EQ(dm->tSMS.state(), Dataset::State::Insert);
-  EXPECT_EQ(dm->tSMS.recordCount(), 3);
+  EXPECT_EQ(dm->tSMS.recordCount(), 2);  // the row still unsent and the new one
 }
 
 TEST_F(SendTest, btnTarama_switchesBetweenStoppedAndWaiting) {

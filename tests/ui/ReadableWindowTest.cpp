@@ -16,6 +16,7 @@
 #include <QToolButton>
 
 #include "UiFixture.h"
+#include "ui/Guard.h"
 #include "ui/Icons.h"
 #include "ui/QueueGrid.h"
 #include "ui/Ribbon.h"
@@ -205,7 +206,7 @@ TEST_F(ReadableWindow, aScanOfAnEmptyQueueLeavesTheListAlone) {
   EXPECT_TRUE(w->statusText().endsWith(QStringLiteral(" : Gönderilecek Kayıt Bulunumadı")));
   // Rows arriving do reach the list.
   queue(1);
-  w->sender().LBAktarClick();
+  guarded([this] { w->sender().LBAktarClick(); });  // the provider's address is a placeholder
   EXPECT_EQ(resets, 1);
 }
 

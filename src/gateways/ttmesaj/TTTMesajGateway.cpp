@@ -4,6 +4,7 @@
 #include <QSqlQuery>
 
 #include "data/EException.h"
+#include "data/SqlStatement.h"
 #include "gateways/ttmesaj/ttmesaj.h"
 
 bool TTTMesajGateway::wpKey(const QString& ID, qint64* key) {
@@ -34,7 +35,7 @@ QString TTTMesajGateway::TTMesajSendSMS(const QString& Msg, const QString& TelNo
     qint64 key = 0;
     if (wpKey(ID, &key)) {
       QSqlQuery q(m_db);
-      if (!q.prepare(QStringLiteral("UPDATE SMS SET OPERATORSMSRESULT=? WHERE ID=?")))
+      if (!sqlstatement::prepare(q, QStringLiteral("UPDATE SMS SET OPERATORSMSRESULT=? WHERE ID=?")))
         throw EDatabaseError(q.lastError().text());
       q.addBindValue(reply);
       q.addBindValue(key);
