@@ -114,6 +114,10 @@ TEST_F(ConsoleTest, service_logsEachEventOnOneStampedLineAndAnIdleScanOnlyOnce) 
   EXPECT_TRUE(logHas("INFO  Gönderim Aktif ..."));
   EXPECT_TRUE(logHas("INFO  Toplam 1 Adet SMS Gönderildi..."));
   EXPECT_EQ(phonesReceived(), QStringList{"905321112233"});
+  // The message's own line, from the send pass: its key, the phone masked but for four digits.
+  EXPECT_FALSE(logLines.filter(QRegularExpression(R"(INFO  Gönderildi: anahtar \d+, tel \*{8}2233, )")).isEmpty())
+      << logLines.join("\n").toStdString();
+  EXPECT_TRUE(logLines.filter("905321112233").isEmpty()) << logLines.join("\n").toStdString();
 }
 
 TEST_F(ConsoleTest, service_refusesSettingsThatMakeSendingImpossible_withoutWaitingForTheDatabase) {
