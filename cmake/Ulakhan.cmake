@@ -43,6 +43,7 @@ function(ulakhan_test name)
   if(CMAKE_CROSSCOMPILING)
     return()  # run on the target system (scripts/test-windows), not by this build's ctest
   endif()
+  # ULAKHAN_TEST_PROPERTIES, when the caller sets it, adds test properties (a resource lock).
   gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS ${name})
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS ${name} ${ULAKHAN_TEST_PROPERTIES})
 endfunction()

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlQuery>
+#include <QSqlField>
 #include <QSqlRecord>
 #include <QUrl>
 #include <climits>
@@ -49,13 +50,16 @@ CheckLine fail(const QString& subject, const QString& detail, const QString& set
 // The columns of a table or view, read by a query that returns no rows. Empty with error set
 // when the table cannot be read.
 QSqlRecord columnsOf(const QSqlDatabase& db, const QString& table, QString* error) {
-  QSqlQuery q(db);
-  if (!sqlstatement::prepare(q, QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE 1=0")) ||
-      !q.exec()) {
-    *error = sqlErrorText(q.lastError());
-    return {};
+  QSqlRecord record;
+  try {
+    const sqlstatement::Result r =
+        sqlstatement::run(db, QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE 1=0"));
+    for (const QString& name : r.names)
+      record.append(QSqlField(name));
+  } catch (const std::exception& e) {
+    *error = exceptionText(e);
   }
-  return q.record();
+  return record;
 }
 
 bool hasColumn(const QSqlRecord& record, const QString& name) {

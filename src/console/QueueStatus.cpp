@@ -45,14 +45,8 @@ QString oldestUnsent(SqlDialect::Kind kind, const QString& table, const QString&
 namespace {
 
 QVariant scalar(const QSqlDatabase& db, const QString& sql, const QVariantList& binds = {}) {
-  QSqlQuery q(db);
-  if (!sqlstatement::prepare(q, sql))
-    raiseSqlError(q.lastError());
-  for (const QVariant& v : binds)
-    q.addBindValue(v);
-  if (!q.exec())
-    raiseSqlError(q.lastError());
-  return q.next() ? q.value(0) : QVariant();
+  const sqlstatement::Result r = sqlstatement::run(db, sql, binds);
+  return r.rows.isEmpty() ? QVariant() : r.rows.first().value(0);
 }
 
 bool storesMessageId(sendrules::SendProvider p) {

@@ -99,6 +99,17 @@ QString scrubSecret(const QString& text, const QString& secret) {
   return out;
 }
 
+namespace {
+
+// Qt's ODBC driver hands the driver manager the string's terminating NUL as one more
+// character, which ends up in the last attribute's value (a password "pw\0", refused at the
+// login). An empty attribute at the end takes it instead.
+QString withEmptyLastAttribute(const QString& odbc) {
+  return odbc.trimmed().endsWith(QLatin1Char(';')) ? odbc : odbc + QLatin1Char(';');
+}
+
+}  // namespace
+
 QString qtOdbcDatabaseName(const QString& odbc) {
   const auto has = [&](const char* what) { return odbc.contains(QLatin1String(what), Qt::CaseInsensitive); };
   const QString trimmed = odbc.trimmed();
@@ -107,15 +118,15 @@ QString qtOdbcDatabaseName(const QString& odbc) {
   };
   if (has(".dsn")) {
     if (startsWith("FILEDSN="))
-      return trimmed.mid(8);
+      return withEmptyLastAttribute(trimmed.mid(8));
     throw EDatabaseError(QStringLiteral(
         "Bağlantı tanımında \".dsn\" geçiyor; Qt'nin ODBC sürücüsü bunu dosya DSN'i sanar. "
         "Dosya DSN'i için FILEDSN= yazınız, yoksa adı değiştiriniz"));
   }
   if (has("DRIVER=") || has("SERVER="))
-    return odbc;
+    return withEmptyLastAttribute(odbc);
   if (startsWith("DSN="))
-    return trimmed.mid(4);
+    return withEmptyLastAttribute(trimmed.mid(4));
   throw EDatabaseError(QStringLiteral("Bağlantı tanımı tanınmadı: DSN veya Driver bulunamadı"));
 }
 

@@ -25,7 +25,8 @@ ConnectionSpec mapConnectionString(const QString& text, const QStringList& odbcD
 // The text to hand Qt's ODBC driver so that the driver manager gets odbc exactly. Qt puts
 // "DSN=" before a text that holds neither "DRIVER=" nor "SERVER=", and "FILEDSN=" before any
 // text holding ".dsn", so a data-source string would otherwise reach the driver manager as
-// "DSN=DSN=...". Raises EDatabaseError for a text Qt would change whatever it is given.
+// "DSN=DSN=...". It ends in ";": Qt also hands on the terminating NUL, which would otherwise
+// land in the last attribute's value. Raises EDatabaseError for a text Qt would change whatever it is given.
 QString qtOdbcDatabaseName(const QString& odbc);
 
 // Splits "a=b;c=d" into pairs (names trimmed, values trimmed and unquoted; "..." and '...'

@@ -104,34 +104,20 @@ void Dataset::open() {
     beforeOpen();
   QSqlDatabase db = d->db();
   PinnedSchema pinned(db);
-  QSqlQuery q(db);
-  q.setForwardOnly(true);
-  if (!sqlstatement::prepare(q, d->sql) || !q.exec())
-    raiseSqlError(q.lastError());
-
-  const QSqlRecord rec = q.record();
-  QStringList fields;
-  QHash<QString, int> index;
-  std::vector<int> lengths;
-  const int cols = rec.count();
-  for (int i = 0; i < cols; ++i) {
-    fields << rec.fieldName(i);
-    index.insert(rec.fieldName(i).toUpper(), i);
-    lengths.push_back(rec.field(i).length());
-  }
-
   std::vector<QVariant> cells;
   int rows = 0;
   // A text equal to the one above it shares that one's storage: queue columns such as the
   // source table, message type or user repeat row after row.
-  std::vector<QVariant> above(static_cast<size_t>(cols));
   const auto sameText = [](const QVariant& a, const QVariant& b) {
     return a.typeId() == QMetaType::QString && b.typeId() == QMetaType::QString &&
            *static_cast<const QString*>(a.constData()) == *static_cast<const QString*>(b.constData());
   };
-  while (q.next()) {
-    for (int i = 0; i < cols; ++i) {
-      QVariant v = q.value(i);
+  std::vector<QVariant> above;
+  const sqlstatement::Result read = sqlstatement::run(db, d->sql, {}, [&](QVariantList& row) {
+    if (above.empty())
+      above.resize(size_t(row.size()));
+    for (qsizetype i = 0; i < row.size(); ++i) {
+      QVariant& v = row[i];
       if (sameText(v, above[size_t(i)])) {
         cells.push_back(above[size_t(i)]);
       } else {
@@ -140,17 +126,20 @@ void Dataset::open() {
       }
     }
     ++rows;
-  }
-  if (q.lastError().isValid())
-    raiseSqlError(q.lastError());
-  q.finish();
+  });
+  const QStringList fields = read.names;
+  QHash<QString, int> index;
+  std::vector<int> lengths(read.lengths.begin(), read.lengths.end());
+  const int cols = int(fields.size());
+  for (int i = 0; i < cols; ++i)
+    index.insert(fields[i].toUpper(), i);
 
   if (!d->isSqlServer(db)) {
     // SQLite reports no lengths: read the declared types of the table the rows come from.
     std::fill(lengths.begin(), lengths.end(), -1);
     QString table = d->table;
     if (table.isEmpty() && cols > 0)
-      table = rec.field(0).tableName();
+      table = read.table;
     if (!table.isEmpty()) {
       QSqlQuery info(db);
       if (info.exec(QStringLiteral("PRAGMA table_info(") + table + QLatin1Char(')')))
@@ -377,15 +366,8 @@ void Dataset::post() {
       for (int i = 0; i < cols.size(); ++i)
         sql += (i ? QStringLiteral(", ") : QString()) + cols[i] + QStringLiteral("=?");
       sql += QStringLiteral(" WHERE ") + d->key + QStringLiteral("=?");
-      QSqlQuery q(db);
-      if (!sqlstatement::prepare(q, sql))
-        raiseSqlError(q.lastError());
-      for (const QVariant& v : vals)
-        q.addBindValue(v);
-      q.addBindValue(d->cell(d->rec, keyCol));
-      if (!q.exec())
-        raiseSqlError(q.lastError());
-      if (q.numRowsAffected() == 0)
+      const sqlstatement::Result r = sqlstatement::run(db, sql, vals + QVariantList{d->cell(d->rec, keyCol)});
+      if (r.rowsAffected == 0)
         d->fail(QStringLiteral(
             "Row cannot be located for updating. Some values may have been changed since it "
             "was last read"));
@@ -393,40 +375,34 @@ void Dataset::post() {
   } else {
     const bool server = d->isSqlServer(db);
     const QString keyName = keyCol >= 0 ? d->fields[keyCol] : QString();
-    QSqlQuery q(db);
-    if (!sqlstatement::prepare(q, SqlDialect::insertRow(server ? SqlDialect::Kind::SqlServer : SqlDialect::Kind::SQLite,
-                                         d->table, cols, keyName)))
-      raiseSqlError(q.lastError());
-    for (const QVariant& v : vals)
-      q.addBindValue(v);
-    if (server && keyCol >= 0) {
-      q.addBindValue(d->table);
-      q.addBindValue(keyName);
-    }
-    if (!q.exec())
-      raiseSqlError(q.lastError());
+    QVariantList binds = vals;
+    if (server && keyCol >= 0)
+      binds << d->table << keyName;
+    const sqlstatement::Result inserted = sqlstatement::run(
+        db,
+        SqlDialect::insertRow(server ? SqlDialect::Kind::SqlServer : SqlDialect::Kind::SQLite, d->table, cols,
+                              keyName),
+        binds);
     // Only the key column's own value: the row id or another column's identity would make
     // the new row stand for an older one, and a later edit or delete would hit that one.
-    const QVariant id = keyCol >= 0 && q.next() ? q.value(0) : QVariant();
-    q.finish();
+    const QVariant id = keyCol >= 0 && !inserted.rows.isEmpty() ? inserted.rows.first().value(0) : QVariant();
     if (!id.isNull())
       d->buffer[size_t(keyCol)] = id;
     // Read the stored row back, so that defaults and triggers show as the database made them.
     if (keyCol >= 0 && !d->buffer[size_t(keyCol)].isNull()) {
       PinnedSchema pinned(db);
-      QSqlQuery r(db);
-      r.setForwardOnly(true);
-      if (sqlstatement::prepare(r, QStringLiteral("SELECT * FROM ") + d->table + QStringLiteral(" WHERE ") +
-                    d->key + QStringLiteral("=?"))) {
-        r.addBindValue(d->buffer[size_t(keyCol)]);
-        if (r.exec() && r.next()) {
-          const QSqlRecord rr = r.record();
-          for (int i = 0; i < rr.count(); ++i) {
-            const int c = d->index.value(rr.fieldName(i).toUpper(), -1);
+      try {
+        const sqlstatement::Result stored = sqlstatement::run(
+            db, QStringLiteral("SELECT * FROM ") + d->table + QStringLiteral(" WHERE ") + d->key + QStringLiteral("=?"),
+            {d->buffer[size_t(keyCol)]});
+        if (!stored.rows.isEmpty())
+          for (qsizetype i = 0; i < stored.names.size(); ++i) {
+            const int c = d->index.value(stored.names[i].toUpper(), -1);
             if (c >= 0)
-              d->buffer[size_t(c)] = r.value(i);
+              d->buffer[size_t(c)] = stored.rows.first().value(i);
           }
-        }
+      } catch (const EDatabaseError&) {
+        // The row is saved; it shows as typed until the list is read again.
       }
     }
   }
@@ -502,13 +478,9 @@ void Dataset::remove() {
             QStringLiteral("' is empty"));
   if (d->state == State::Edit)
     cancel();
-  QSqlQuery q(d->db());
-  if (!sqlstatement::prepare(q, QStringLiteral("DELETE FROM ") + d->table + QStringLiteral(" WHERE ") + d->key +
-                 QStringLiteral("=?")))
-    raiseSqlError(q.lastError());
-  q.addBindValue(d->cell(d->rec, keyCol));
-  if (!q.exec())
-    raiseSqlError(q.lastError());
+  sqlstatement::run(d->db(), QStringLiteral("DELETE FROM ") + d->table + QStringLiteral(" WHERE ") + d->key +
+                                QStringLiteral("=?"),
+                    {d->cell(d->rec, keyCol)});
   dropCurrentRow();
 }
 
@@ -527,39 +499,31 @@ void Dataset::refresh() {
   }
   QSqlDatabase db = d->db();
   PinnedSchema pinned(db);
-  QSqlQuery q(db);
-  q.setForwardOnly(true);
-  if (!sqlstatement::prepare(q, QStringLiteral("SELECT * FROM ") + d->table + QStringLiteral(" WHERE ") + d->key +
-                 QStringLiteral("=?")))
-    raiseSqlError(q.lastError());
+  const QString sql =
+      QStringLiteral("SELECT * FROM ") + d->table + QStringLiteral(" WHERE ") + d->key + QStringLiteral("=?");
   std::vector<QVariant> cells;
   cells.reserve(d->cells.size());
   std::vector<int> map;
   int rows = 0, rec = d->rec;
   for (int r = 0; r < d->rows; ++r) {
-    q.bindValue(0, d->cell(r, keyCol));
-    if (!q.exec())
-      raiseSqlError(q.lastError());
-    if (!q.next()) {
+    const sqlstatement::Result row = sqlstatement::run(db, sql, {d->cell(r, keyCol)});
+    if (row.rows.isEmpty()) {
       if (r < d->rec)
         --rec;
       continue;  // deleted meanwhile
     }
     if (map.empty()) {
-      const QSqlRecord rr = q.record();
       map.assign(size_t(d->cols), -1);
-      for (int i = 0; i < rr.count(); ++i) {
-        const int c = d->index.value(rr.fieldName(i).toUpper(), -1);
+      for (qsizetype i = 0; i < row.names.size(); ++i) {
+        const int c = d->index.value(row.names[i].toUpper(), -1);
         if (c >= 0)
-          map[size_t(c)] = i;
+          map[size_t(c)] = int(i);
       }
     }
     for (int c = 0; c < d->cols; ++c)
-      cells.push_back(map[size_t(c)] >= 0 ? q.value(map[size_t(c)]) : d->cell(r, c));
+      cells.push_back(map[size_t(c)] >= 0 ? row.rows.first().value(map[size_t(c)]) : d->cell(r, c));
     ++rows;
-    q.finish();
   }
-  q.finish();
   pinned.release();
   Q_EMIT aboutToReset();
   d->cells = std::move(cells);

@@ -22,12 +22,10 @@ struct QueueLock::Impl {
   bool acquire() {
     const QString name = resourceName(dm.SMSTable);
     if (dm.dialect() == SqlDialect::Kind::SqlServer) {
-      QSqlQuery q(dm.DB());
-      if (!sqlstatement::prepare(q, sqlServerAcquireText())) raiseSqlError(q.lastError());
-      q.addBindValue(name);
-      if (!q.exec()) raiseSqlError(q.lastError());
-      // 0 granted, 1 granted after a wait; negative: held by another session (or refused).
-      if (!q.next() || q.value(0).toInt() < 0) return false;
+      const QList<QVariantList> r = dm.select(sqlServerAcquireText(), {name});
+      // 0 granted, 1 granted after a wait; negative: held by another session (-1 on SQL
+      // Server, -999 on a T-SQL engine that reports the conflict as an error), or refused.
+      if (r.isEmpty() || r.first().value(0).toInt() < 0) return false;
       resource = name;
       return true;
     }
@@ -52,11 +50,7 @@ struct QueueLock::Impl {
     if (!resource.isEmpty()) {
       // The server drops it with the session anyway; a failure here changes nothing.
       try {
-        QSqlQuery q(dm.DB());
-        if (sqlstatement::prepare(q, sqlServerReleaseText())) {
-          q.addBindValue(resource);
-          q.exec();
-        }
+        dm.exec(sqlServerReleaseText(), {resource});
       } catch (const std::exception&) {
       }
       resource.clear();

@@ -200,10 +200,15 @@ QStringList columnStatements(Kind kind) {
     else
       out << QStringLiteral("ALTER TABLE SMS ADD COLUMN ") + name + QLatin1Char(' ') + type;
   }
+  // A default the column already has counts, whatever its name: one a DBA renamed, or one a
+  // server stored under a name of its own. Adding another would fail, or replace it under an
+  // exclusive lock on the queue table at every start.
   if (kind == Kind::SqlServer)
     out << QStringLiteral(
-        "IF NOT EXISTS(SELECT * FROM SYSOBJECTS WHERE NAME='DF_SMS_GTARIH') ALTER TABLE "
-        "[dbo].[SMS] ADD CONSTRAINT [DF_SMS_GTARIH] DEFAULT (GETDATE()) FOR [GTARIH]");
+        "IF NOT EXISTS(SELECT * FROM SYSOBJECTS WHERE NAME='DF_SMS_GTARIH') AND NOT "
+        "EXISTS(SELECT * FROM SYSCOLUMNS WHERE ID=OBJECT_ID('SMS') AND NAME='GTARIH' AND "
+        "CDEFAULT<>0) ALTER TABLE [dbo].[SMS] ADD CONSTRAINT [DF_SMS_GTARIH] DEFAULT (GETDATE()) "
+        "FOR [GTARIH]");
   else
     out << sqliteGtarihTrigger();
   return out;

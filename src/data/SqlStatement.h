@@ -2,6 +2,9 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <functional>
 
 // Statements on the program's connection. On ODBC (SQL Server) every statement gets a query
 // time-out, the 30 seconds ADO gave every command, so one held by a hotel lock ends in an
@@ -11,17 +14,32 @@ namespace sqlstatement {
 
 constexpr int kQueryTimeoutSeconds = 30;
 
-// QSqlQuery::prepare for a result read once, front to back, with the time-out on an ODBC
-// statement. Forward-only: Qt's ODBC driver otherwise asks for a static cursor, which a SQL
-// Server driver serves through server cursors (sp_cursor calls) at extra round trips, and
-// which FreeTDS against other TDS servers cannot serve at all. Nothing in the program needs
-// a scrollable cursor: datasets read their rows into memory.
-bool prepare(QSqlQuery& q, const QString& sql);
+// What a statement gave: the columns and every row of its first result that has columns,
+// and the rows the statement changed (-1 when unknown).
+struct Result {
+  QStringList names;
+  QList<int> lengths;  // declared character length of each column; -1 unknown or unlimited
+  QList<QVariantList> rows;
+  qint64 rowsAffected = -1;
+  QString table;  // SQLite: the table the first column comes from, where it says
+};
 
-// After q ran a batch on ODBC: reads (and drops) its remaining results, so the server runs
-// the batch to its end, and raises EDatabaseError with the first error a later statement of
-// the batch gave. Nothing on other drivers.
-void finishBatch(QSqlQuery& q);
+// Runs one statement (on SQL Server also a batch) with values bound to its "?" placeholders
+// in order, reads its rows front to back and, on ODBC, the batch to its end. Raises
+// EDatabaseError with the driver's text.
+//
+// On ODBC the statement runs through the driver directly rather than through Qt's ODBC
+// driver: that one binds every text value as an 8-bit string when the driver is FreeTDS, so
+// a Turkish letter the server's code page lacks fails the statement (and FreeTDS leaves the
+// connection unusable after it); here texts go as Unicode, whatever the driver. Statements
+// are forward-only (a static cursor would cost server cursors and extra round trips) and
+// time out after kQueryTimeoutSeconds.
+Result run(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {});
+
+// The same, each row handed to onRow as it is read instead of being kept in the result (a
+// large set is then held once, by its reader). The row's cells may be moved from.
+using RowSink = std::function<void(QVariantList& row)>;
+Result run(const QSqlDatabase& db, const QString& sql, const QVariantList& values, const RowSink& onRow);
 
 // Runs a text command, its results read and dropped. On ODBC it runs on a statement of its
 // own, with the time-out, and every result of a batch is read before the statement is freed:

@@ -202,40 +202,17 @@ bool TFDM::mayHaveRows(const QString& select) {
   return any;
 }
 
-QSqlQuery TFDM::run(const QString& sql, const QVariantList& values) {
+sqlstatement::Result TFDM::run(const QString& sql, const QVariantList& values) {
   QSqlDatabase db = DB();
   if (statementLog)
     statementLog(sql);
-  QSqlQuery query(db);
-  if (!sqlstatement::prepare(query, sql))
-    raiseSqlError(query.lastError());
-  for (const QVariant& v : values)
-    query.addBindValue(v);
-  if (!query.exec())
-    raiseSqlError(query.lastError());
-  return query;
+  return sqlstatement::run(db, sql, values);
 }
 
-void TFDM::exec(const QString& sql, const QVariantList& values) {
-  QSqlQuery query = run(sql, values);
-  sqlstatement::finishBatch(query);
-}
+void TFDM::exec(const QString& sql, const QVariantList& values) { run(sql, values); }
 
 QList<QVariantList> TFDM::select(const QString& sql, const QVariantList& values) {
-  QSqlQuery query = run(sql, values);
-  QList<QVariantList> rows;
-  const int columns = query.record().count();
-  while (query.next()) {
-    QVariantList row;
-    row.reserve(columns);
-    for (int i = 0; i < columns; ++i)
-      row << query.value(i);
-    rows << row;
-  }
-  if (query.lastError().isValid())
-    raiseSqlError(query.lastError());
-  sqlstatement::finishBatch(query);
-  return rows;
+  return run(sql, values).rows;
 }
 
 void TFDM::execTogether(const QList<Statement>& statements) {

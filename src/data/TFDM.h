@@ -7,6 +7,7 @@
 
 #include "data/Dataset.h"
 #include "data/SqlDialect.h"
+#include "data/SqlStatement.h"
 
 // The data module: the one database connection, the datasets and the settings values that
 // are read once at start and held for the run. Exactly one lives for the whole process.
@@ -94,8 +95,8 @@ class TFDM : public QObject {
  private:
   QSqlDatabase connect();
   QSqlQuery& keptStatement(const QSqlDatabase& db, const QString& sql);
-  // A statement prepared (forward-only), bound and run; raises EDatabaseError.
-  QSqlQuery run(const QString& sql, const QVariantList& values);
+  // A statement with its values bound, run; raises EDatabaseError.
+  sqlstatement::Result run(const QString& sql, const QVariantList& values);
   struct Impl;
   std::unique_ptr<Impl> d;
 };

@@ -108,7 +108,10 @@ TEST(QtOdbcDatabaseName, driverManagerGetsTheStringAsMade) {
         "DSN=SMSDB;UID=sa;PWD=driver=x", "Driver=FreeTDS;Server=srv;Port=1433",
         "Driver={SQL Server};Server=SRV;Trusted_Connection=yes", "FILEDSN=/etc/otel.dsn;PWD=x"}) {
     const QString text = QString::fromUtf8(odbc);
-    EXPECT_EQ(asQtPassesIt(qtOdbcDatabaseName(text)).compare(text.trimmed(), Qt::CaseInsensitive), 0)
+    // Qt's driver also hands on the string's final NUL: an empty last attribute takes it.
+    const QString handed = qtOdbcDatabaseName(text);
+    EXPECT_TRUE(handed.endsWith(';')) << handed.toStdString();
+    EXPECT_EQ(asQtPassesIt(handed).chopped(1).compare(text.trimmed(), Qt::CaseInsensitive), 0)
         << odbc << " -> " << asQtPassesIt(qtOdbcDatabaseName(text)).toStdString();
   }
   // A name Qt would take for a file data source, however it is handed on.

@@ -12,33 +12,9 @@
 #include "data/TFDM.h"
 #include "sending/Operator.h"
 #include "sending/TSender.h"
+#include "support/FakeOperator.h"
 #include "support/LocalServer.h"
 #include "support/TestEnv.h"
-
-// Records what the send path asks of the window; the toggle is a plain flag.
-class FakeOperator final : public Operator {
- public:
-  bool down = true;
-  QStringList statusTexts, messages, captions;
-  QList<QPair<bool, QString>> progress;
-  int repaints = 0, processEventsCalls = 0;
-  QList<int> pauses;
-  std::function<void(int call)> onProcessEvents;
-
-  bool taramaDown() const override { return down; }
-  void setTaramaDown(bool d) override { down = d; }
-  void setTaramaCaption(const QString& c) override { captions << c; }
-  void setStatusText(const QString& t) override { statusTexts << t; }
-  void setProgress(bool marquee, const QString& t) override { progress << qMakePair(marquee, t); }
-  void showMessage(const QString& t) override { messages << t; }
-  void repaint() override { ++repaints; }
-  void processEvents() override {
-    ++processEventsCalls;
-    if (onProcessEvents)
-      onProcessEvents(processEventsCalls);
-  }
-  void pause(int ms) override { pauses << ms; }
-};
 
 // The operation a provider request asks for: the SOAP action's last segment (SOAP 1.1 header
 // or SOAP 1.2 content type), else the path.

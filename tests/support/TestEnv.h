@@ -5,6 +5,10 @@
 #include <QTemporaryDir>
 #include <QVariantList>
 #include <deque>
+#include <ostream>
+
+// Test failures and messages show texts as text.
+inline std::ostream& operator<<(std::ostream& os, const QString& s) { return os << '"' << s.toStdString() << '"'; }
 
 #include "platform/Prompts.h"
 

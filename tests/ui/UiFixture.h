@@ -19,7 +19,6 @@
 #include "ui/TFMain.h"
 
 // Readable QString values in failure messages.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 // Whether fonts are found at all: Qt's offscreen screen under Wine has no font files, and
 // text measured there says nothing about what an operator sees.

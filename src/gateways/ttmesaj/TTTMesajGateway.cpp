@@ -34,12 +34,7 @@ QString TTTMesajGateway::TTMesajSendSMS(const QString& Msg, const QString& TelNo
   if (reply.startsWith(QLatin1String("WP:"), Qt::CaseSensitive)) {
     qint64 key = 0;
     if (wpKey(ID, &key)) {
-      QSqlQuery q(m_db);
-      if (!sqlstatement::prepare(q, QStringLiteral("UPDATE SMS SET OPERATORSMSRESULT=? WHERE ID=?")))
-        throw EDatabaseError(q.lastError().text());
-      q.addBindValue(reply);
-      q.addBindValue(key);
-      if (!q.exec()) throw EDatabaseError(q.lastError().text());
+      sqlstatement::run(m_db, QStringLiteral("UPDATE SMS SET OPERATORSMSRESULT=? WHERE ID=?"), {reply, key});
     }
   }
   return sendResult(reply);
