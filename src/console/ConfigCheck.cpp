@@ -284,10 +284,14 @@ void checkUpdateTable(const QSqlDatabase& db, const TFDM& dm, const Put& put) {
     else
       put(ok(subject, QStringLiteral("%1 (%2, %3)").arg(quoted(dm.UpdateTable), dm.DurumField, dm.KeyField)));
   }
-  // The hotel's own table: a LOG row follows every row marked through the update table.
+  // The hotel's own table: a LOG row goes with every row marked through the update table, in
+  // one transaction; without the table the pass stops before its first provider call.
   if (columnsOf(db, QStringLiteral("LOG"), &error).isEmpty())
-    put(warn(QStringLiteral("LOG tablosu"),
-             QStringLiteral("okunamadı (%1); gönderilen her satır için bir hata yazılır").arg(error)));
+    put(fail(QStringLiteral("LOG tablosu"),
+             QStringLiteral("okunamadı (%1); işaretlenen her satır LOG'a yazılır, her tarama bu yüzden durur. "
+                            "Otelin LOG tablosu yoksa güncelleme tablosu boş bırakılabilir (satırlar kuyruk "
+                            "tablosunda işaretlenir)").arg(error),
+             settingName(ini::UpdateTableName)));
   else
     put(ok(QStringLiteral("LOG tablosu"), QStringLiteral("\"LOG\"")));
 }

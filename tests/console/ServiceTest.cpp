@@ -169,6 +169,8 @@ TEST_F(ConsoleTest, service_refusesADatabaseThatWouldFailEveryPass) {
   const QList<Case> cases{
       {"flag column misnamed", [&] { setSetting(ini::DurumField, "GONDERILDI"); },
        "ERROR FAIL  Kuyruk sütunu: gönderildi bayrağı sütunu \"GONDERILDI\""},
+      {"no LOG table", [&] { sql("ALTER TABLE LOG RENAME TO LOG_X"); }, "ERROR FAIL  LOG tablosu: okunamadı",
+       "ALTER TABLE LOG_X RENAME TO LOG"},
       {"update table missing", [&] { setSetting(ini::UpdateTableName, "SMS_DURUM"); },
        "ERROR FAIL  Güncelleme tablosu: \"SMS_DURUM\" okunamadı"},
       {"an active job reads a view the hotel cannot have",
