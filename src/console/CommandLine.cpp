@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <cstdio>
 
@@ -15,6 +16,7 @@
 #include "data/TFDM.h"
 #include "platform/Clock.h"
 #include "platform/ConsoleAttach.h"
+#include "settings/Settings.h"
 
 namespace console {
 
@@ -28,20 +30,64 @@ void print(FILE* stream, const QString& text) {
 void out(const QString& text) { print(stdout, text); }
 void err(const QString& text) { print(stderr, text); }
 
-// Options the window's application object takes (with one dash or two, "=value" or not).
-bool isQtOption(const QString& arg) {
-  static const QStringList names{
-      QStringLiteral("platform"), QStringLiteral("platformpluginpath"), QStringLiteral("platformtheme"),
-      QStringLiteral("plugin"), QStringLiteral("qwindowgeometry"), QStringLiteral("qwindowicon"),
-      QStringLiteral("qwindowtitle"), QStringLiteral("reverse"), QStringLiteral("session"),
-      QStringLiteral("display"), QStringLiteral("name"), QStringLiteral("geometry"),
-      QStringLiteral("style"), QStringLiteral("stylesheet"), QStringLiteral("widgetcount"),
-      QStringLiteral("qmljsdebugger"), QStringLiteral("nograb"), QStringLiteral("dograb"),
-      QStringLiteral("sync"), QStringLiteral("visual"), QStringLiteral("ncols"), QStringLiteral("cmap"),
-      QStringLiteral("fontengine")};
-  QString name = arg.mid(arg.startsWith(QLatin1String("--")) ? 2 : 1);
-  name = name.section(u'=', 0, 0);
-  return names.contains(name);
+// Qt's own options for the window's application object, with one dash or two; those that
+// take a value take it after "=" or as the next word.
+struct QtOption {
+  const char* name;
+  bool takesValue;
+};
+constexpr QtOption kQtOptions[] = {
+    {"platform", true},   {"platformpluginpath", true}, {"platformtheme", true}, {"plugin", true},
+    {"qwindowgeometry", true}, {"qwindowicon", true},   {"qwindowtitle", true},  {"session", true},
+    {"display", true},    {"name", true},               {"geometry", true},      {"style", true},
+    {"stylesheet", true}, {"qmljsdebugger", true},      {"fontengine", true},    {"visual", true},
+    {"ncols", true},      {"reverse", false},           {"widgetcount", false},  {"nograb", false},
+    {"dograb", false},    {"sync", false},              {"cmap", false}};
+
+const QtOption* qtOption(const QString& arg) {
+  if (!arg.startsWith(u'-') || arg == QLatin1String("-") || arg == QLatin1String("--"))
+    return nullptr;
+  const QString name = arg.mid(arg.startsWith(QLatin1String("--")) ? 2 : 1).section(u'=', 0, 0);
+  for (const QtOption& o : kQtOptions)
+    if (name == QLatin1String(o.name))
+      return &o;
+  return nullptr;
+}
+
+constexpr CommandSpec kCommands[] = {
+    {"--help", 'h', Command::Help, 0, ""},
+    {"--version", 'V', Command::Version, 0, ""},
+    {"--service", 0, Command::Service, 0, ""},
+    {"--check", 0, Command::Check, 0, ""},
+    {"--status", 0, Command::Status, 0, ""},
+    {"--send-test", 0, Command::SendTest, 2, ""},
+    {"--init", 0, Command::Init, 0, "force"},
+};
+
+const CommandSpec* commandIn(std::span<const CommandSpec> commands, const QString& arg) {
+  for (const CommandSpec& c : commands)
+    if (arg == QLatin1String(c.name) ||
+        (c.shortName && arg.size() == 2 && arg[0] == u'-' && arg[1] == QLatin1Char(c.shortName)))
+      return &c;
+  return nullptr;
+}
+
+// The option's spec in the command's list: "" not allowed, "s" switch, "v" takes a value.
+char optionKind(const CommandSpec& c, const QString& name) {
+  for (const QString& o : QString::fromLatin1(c.options).split(u',', Qt::SkipEmptyParts)) {
+    if (o == name)
+      return 's';
+    if (o.endsWith(u'=') && o.chopped(1) == name)
+      return 'v';
+  }
+  return 0;
+}
+
+Invocation invalid(const QString& error) {
+  Invocation inv;
+  inv.command = Command::Invalid;
+  inv.error = error;
+  return inv;
 }
 
 // Commands other than --check find nothing to work with without the settings file; they must
@@ -58,13 +104,14 @@ int runCheck() {
   const int failures = runChecks([](const CheckLine& line) { out(checkLineText(line)); });
   out(failures == 0 ? QStringLiteral("Sonuç: hata yok.")
                     : QStringLiteral("Sonuç: %1 hata.").arg(failures));
-  return failures == 0 ? 0 : 1;
+  return failures == 0 ? exitcode::Ok : exitcode::Failed;
 }
 
 int runStatus() {
   if (!settingsFilePresent())
     return 1;
   TFDM dm;
+  dm.setLookOnly(true);
   dm.readHeldSettings();
   try {
     const QDateTime now = Clock::now();
@@ -78,41 +125,135 @@ int runStatus() {
   return 0;
 }
 
+// The file a first start leaves, complete, without a window: written beside the program under
+// a temporary name and renamed into place, so a half-written file never stands there. An
+// existing file is replaced only with --force, and kept as Ulakhan.Ini.bak.
+int runInit(bool force) {
+  const QString target = settingsFilePath();
+  const QString shown = QDir::toNativeSeparators(target);
+  if (QFileInfo::exists(target) && !force) {
+    err(QStringLiteral("HATA: %1 zaten var; değiştirilmedi. Yerine varsayılanlarla yenisini yazmak "
+                       "için: ulakhan --init --force (eskisi %2.bak olarak kalır)")
+            .arg(shown, QFileInfo(target).fileName()));
+    return exitcode::Failed;
+  }
+  const QString temporary = QFileInfo(target).absolutePath() + QStringLiteral("/.Ulakhan.Ini.init");
+  QFile::remove(temporary);
+  try {
+    ini::writeDefaults(temporary);
+  } catch (const std::exception& e) {
+    QFile::remove(temporary);
+    err(QStringLiteral("HATA: ") + QString::fromUtf8(e.what()));
+    return exitcode::Failed;
+  }
+  if (QFileInfo::exists(target)) {
+    const QString backup = target + QStringLiteral(".bak");
+    QFile::remove(backup);
+    if (!QFile::rename(target, backup)) {
+      QFile::remove(temporary);
+      err(QStringLiteral("HATA: %1, %2.bak olarak saklanamadı; değiştirilmedi").arg(shown, shown));
+      return exitcode::Failed;
+    }
+    out(QStringLiteral("Eski ayarlar: ") + QDir::toNativeSeparators(backup));
+  }
+  if (!QFile::rename(temporary, target)) {
+    QFile::remove(temporary);
+    err(QStringLiteral("HATA: %1 yazılamadı").arg(shown));
+    return exitcode::Failed;
+  }
+  out(QStringLiteral("Ayarlar dosyası yazıldı, her ayar varsayılanıyla: ") + shown);
+  out(QStringLiteral("Veritabanı bağlantısını ([Veritabani] ConnectionStr) ve sağlayıcı hesabını ([SMS]) "
+                     "girin, sonra: ulakhan --check"));
+  return exitcode::Ok;
+}
+
 }  // namespace
 
-Invocation parseArguments(const QStringList& args) {
+Invocation parseArguments(const QStringList& args) { return parseArguments(args, kCommands); }
+
+Invocation parseArguments(const QStringList& args, std::span<const CommandSpec> commands) {
+  const auto commandNamed = [commands](const QString& arg) { return commandIn(commands, arg); };
   Invocation inv;
   if (args.isEmpty())
     return inv;
-  const QString first = args.first();
-  const QStringList rest = args.mid(1);
-  struct Known {
-    const char* name;
-    Command command;
-    int argCount;
-  };
-  static const Known known[] = {{"--help", Command::Help, 0},        {"-h", Command::Help, 0},
-                                {"--version", Command::Version, 0},  {"--service", Command::Service, 0},
-                                {"--check", Command::Check, 0},      {"--status", Command::Status, 0},
-                                {"--send-test", Command::SendTest, 2}};
-  for (const Known& k : known) {
-    if (first != QLatin1String(k.name))
-      continue;
-    if (rest.size() != k.argCount) {
-      inv.command = Command::Invalid;
-      inv.error = k.argCount == 0
-                      ? QStringLiteral("%1 başka argüman almaz: %2").arg(first, rest.join(u' '))
-                      : QStringLiteral("%1 için telefon numarası ve mesaj metni gerekir").arg(first);
-      return inv;
+
+  // Only Qt's options (and their values): the window, as always.
+  if (qtOption(args.first()) && !commandNamed(args.first())) {
+    for (qsizetype i = 0; i < args.size(); ++i) {
+      const QtOption* o = qtOption(args[i]);
+      if (!o)
+        return invalid(commandNamed(args[i]) ? QStringLiteral("%1 pencere seçenekleriyle birlikte verilmez").arg(args[i])
+                                             : QStringLiteral("bilinmeyen argüman: ") + args[i]);
+      if (o->takesValue && !args[i].contains(u'=') && ++i >= args.size())
+        return invalid(QStringLiteral("%1 bir değer ister").arg(args[i - 1]));
     }
-    inv.command = k.command;
-    inv.args = rest;
     return inv;
   }
-  if (first.startsWith(u'-') && !isQtOption(first)) {
-    inv.command = Command::Invalid;
-    inv.error = QStringLiteral("bilinmeyen seçenek: ") + first;
+
+  // The command first: its options are judged by it, and may come before it.
+  const CommandSpec* command = nullptr;
+  for (const QString& arg : args) {
+    if (arg == QLatin1String("--"))
+      break;
+    if (arg.startsWith(QLatin1String("--")) && arg.contains(u'=') && commandNamed(arg.section(u'=', 0, 0)))
+      return invalid(QStringLiteral("%1 bir değer almaz").arg(arg.section(u'=', 0, 0)));
+    if (const CommandSpec* c = commandNamed(arg)) {
+      if (command)
+        return invalid(QStringLiteral("yalnız bir komut verilir: %1, %2").arg(QLatin1String(command->name), arg));
+      command = c;
+    }
   }
+  if (!command) {
+    const QString& first = args.first();
+    if (first.startsWith(u'-') && first != QLatin1String("-"))
+      return invalid(QStringLiteral("bilinmeyen seçenek: ") + first);
+    const CommandSpec* meant = commandNamed(QStringLiteral("--") + first);
+    return invalid(QStringLiteral("bilinmeyen argüman: ") + first +
+                   (meant ? QStringLiteral(" (şunu mu demek istediniz: %1)").arg(QLatin1String(meant->name)) : QString()));
+  }
+
+  QStringList words;
+  bool onlyWords = false;
+  for (qsizetype i = 0; i < args.size(); ++i) {
+    const QString& arg = args[i];
+    if (onlyWords || arg == QLatin1String("-") || !arg.startsWith(u'-')) {
+      words << arg;
+      continue;
+    }
+    if (arg == QLatin1String("--")) {
+      onlyWords = true;
+      continue;
+    }
+    if (commandNamed(arg))
+      continue;
+    const qsizetype eq = arg.indexOf(u'=');
+    const QString name = arg.mid(2, eq < 0 ? -1 : eq - 2);
+    const char kind = arg.startsWith(QLatin1String("--")) ? optionKind(*command, name) : 0;
+    if (!kind)
+      return invalid(QStringLiteral("%1 için bilinmeyen seçenek: %2").arg(QLatin1String(command->name), arg));
+    if (inv.options.contains(name))
+      return invalid(QStringLiteral("--%1 iki kez verildi").arg(name));
+    if (kind == 's' && eq >= 0)
+      return invalid(QStringLiteral("--%1 bir değer almaz").arg(name));
+    QString value;
+    if (kind == 'v') {
+      // As getopt does: "--name=value", or the next word, whatever it looks like.
+      if (eq >= 0)
+        value = arg.mid(eq + 1);
+      else if (i + 1 < args.size())
+        value = args[++i];
+      else
+        return invalid(QStringLiteral("--%1 bir değer ister").arg(name));
+    }
+    inv.options.insert(name, value);
+  }
+  if (words.size() != command->words) {
+    if (command->words == 0)
+      return invalid(QStringLiteral("%1 başka argüman almaz: %2").arg(QLatin1String(command->name), words.join(u' ')));
+    return invalid(QStringLiteral("%1 için telefon numarası ve mesaj metni gerekir").arg(QLatin1String(command->name)));
+  }
+  inv.command = command->command;
+  inv.args = words;
   return inv;
 }
 
@@ -127,22 +268,27 @@ QString usageText() {
       "\n"
       "  --service               Pencere olmadan gönderir: kuyruğu ayarlardaki aralıkla tarar,\n"
       "                          otomatik görevleri çalıştırır, teslim durumlarını sorar. Her olay\n"
-      "                          standart hataya bir satırdır (zaman, düzey, metin). SIGTERM ya da\n"
-      "                          Ctrl+C işlenen satır bitince durdurur. Ekran gerekmez.\n"
-      "  --check                 Ayarları, veritabanı bağlantısını, tabloları ve sütunları,\n"
+      "                          standart hataya bir satırdır (zaman, düzey, metin; systemd\n"
+      "                          günlüğüne düzeyiyle). SIGTERM, SIGHUP ya da Ctrl+C işlenen satır\n"
+      "                          bitince durdurur. Ekran gerekmez.\n"
+      "  --check                 Ayarları, veritabanı bağlantısını, tabloları, sütunları ve\n"
+      "                          görünümleri, veritabanına ve gönderim kaydına yazılabildiğini,\n"
       "                          sağlayıcı seçimini ve adresini denetler; her denetim bir satır,\n"
-      "                          yanlışın yanında düzeltilecek ayar. SMS göndermez, veritabanında\n"
-      "                          bir şey değiştirmez.\n"
+      "                          yanlışın yanında düzeltilecek ayar. SMS göndermez, hiçbir şeyi\n"
+      "                          değiştirmez (ayarlar dosyasını da).\n"
       "  --send-test TEL METİN   Ayarlardaki sağlayıcıyla tek bir mesaj gönderir (gönderimdeki gibi)\n"
       "                          ve sağlayıcının yanıtını yazar. Kuyruğa dokunmaz.\n"
       "  --status                Gönderilmemiş mesajlar, bugün gönderilenler (tarih sütununa göre),\n"
       "                          bugünkü ret yanıtları, en eski gönderilmemiş mesajın yaşı.\n"
-      "  --help                  Bu metin.\n"
-      "  --version               Sürüm.\n"
+      "  --init [--force]        Her ayarı varsayılanıyla içeren bir Ulakhan.Ini yazar (yalnız\n"
+      "                          sahibi okur). Var olan dosyaya --force olmadan dokunmaz; --force\n"
+      "                          ile eskisi Ulakhan.Ini.bak olur.\n"
+      "  -h, --help              Bu metin.\n"
+      "  -V, --version           Sürüm.\n"
       "\n"
-      "Çıkış kodu: 0 başarılı, 1 başarısız (--check: en az bir FAIL satırı).\n"
-      "--service: 0 istenerek durdu; 1 veritabanına ulaşılamadı (yeniden başlatılabilir);\n"
-      "2 bu ayarlarla gönderim yapılamaz (önce ayarları düzeltin).");
+      "Çıkış kodu: 0 başarılı; 1 başarısız (--check: en az bir FAIL satırı; --service:\n"
+      "veritabanına ulaşılamadı, yeniden başlatılabilir); 2 --service: bu ayarlarla gönderim\n"
+      "yapılamaz (önce ayarları düzeltin, ulakhan --check); 64 komut satırı yanlış.");
 }
 
 int run(const Invocation& inv, int& argc, char** argv) {
@@ -150,16 +296,16 @@ int run(const Invocation& inv, int& argc, char** argv) {
   switch (inv.command) {
     case Command::Help:
       out(usageText());
-      return 0;
+      return exitcode::Ok;
     case Command::Version:
       out(versionText());
-      return 0;
+      return exitcode::Ok;
     case Command::Invalid:
       err(QStringLiteral("ulakhan: ") + inv.error);
       err(QStringLiteral("Kullanım için: ulakhan --help"));
-      return 1;
+      return exitcode::Usage;
     case Command::Window:
-      return 1;
+      return exitcode::Usage;
     default:
       break;
   }
@@ -170,22 +316,28 @@ int run(const Invocation& inv, int& argc, char** argv) {
   // Boxes the core would show (a settings file that cannot be written) go to the error stream.
   ConsolePrompts boxes(log);
   prompts::install(&boxes);
-  int rc = 1;
+  int rc = exitcode::Failed;
   switch (inv.command) {
     case Command::Check:
       rc = runCheck();
       break;
-    case Command::Status:
+    case Command::Status: {
+      const settings::LookOnly lookOnly;
       rc = runStatus();
       break;
+    }
     case Command::SendTest: {
       // Read again from the application, which has them as the system gave them (on Windows in
       // UTF-16, whatever the console's code page).
       const Invocation again = parseArguments(QCoreApplication::arguments().mid(1));
       const QStringList& args = again.command == Command::SendTest ? again.args : inv.args;
-      rc = settingsFilePresent() ? sendTest(args.at(0), args.at(1), &out) : 1;
+      const settings::LookOnly lookOnly;
+      rc = settingsFilePresent() ? sendTest(args.at(0), args.at(1), &out) : exitcode::Failed;
       break;
     }
+    case Command::Init:
+      rc = runInit(inv.options.contains(QStringLiteral("force")));
+      break;
     default:
       break;
   }

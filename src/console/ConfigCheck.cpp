@@ -7,8 +7,10 @@
 #include <QSqlRecord>
 #include <QUrl>
 #include <climits>
+#include <optional>
 
 #include "data/EException.h"
+#include "data/SqlDialect.h"
 #include "data/SqlError.h"
 #include "data/SqlStatement.h"
 #include "data/TFDM.h"
@@ -16,7 +18,15 @@
 #include "gateways/soap/SoapService.h"
 #include "gateways/turkcell/TTurkcellGateway.h"
 #include "platform/HttpClient.h"
+#include "sending/Outbox.h"
 #include "sending/ProviderCalls.h"
+#include "sending/WriteCheck.h"
+
+#ifdef Q_OS_WIN
+#include <QFileInfo>
+#else
+#include <unistd.h>
+#endif
 
 using sendrules::SendProvider;
 using sendrules::StatusProvider;
@@ -78,11 +88,7 @@ QStringList answerColumns(SendProvider p) {
   return {};
 }
 
-struct Endpoint {
-  QString role;
-  QString url;
-  QString setting;
-};
+using Endpoint = ProviderAddress;
 
 Endpoint soapEndpoint(const QString& role, const QString& serviceName) {
   return {role, soap::service(serviceName).defaultEndpoint,
@@ -126,8 +132,11 @@ QList<Endpoint> providerEndpoints(const TFDM& dm, SendProvider p) {
   return out;
 }
 
-CheckLine probe(const Endpoint& e, int timeoutMs) {
-  const QString subject = QStringLiteral("Sağlayıcı adresi (%1)").arg(e.role);
+QString addressSubject(const Endpoint& e) { return QStringLiteral("Sağlayıcı adresi (%1)").arg(e.role); }
+
+// What the address itself tells, without a connection: a failure, or nothing.
+std::optional<CheckLine> addressShape(const Endpoint& e) {
+  const QString subject = addressSubject(e);
   const QUrl url(e.url, QUrl::StrictMode);
   const QString scheme = url.scheme().toLower();
   if (e.url.trimmed().isEmpty())
@@ -139,20 +148,47 @@ CheckLine probe(const Endpoint& e, int timeoutMs) {
     return fail(subject,
                 e.url + QStringLiteral(" yer tutucu bir adres; sağlayıcının gerçek adresini yazın"),
                 e.setting);
+  return std::nullopt;
+}
+
+CheckLine probe(const Endpoint& e, int timeoutMs) {
+  const bool https = QUrl(e.url).scheme().toLower() == QLatin1String("https");
   try {
     HttpClient client;
     client.setConnectTimeoutMs(timeoutMs);
     client.setReadTimeoutMs(timeoutMs);
     client.connectOnly(e.url);
   } catch (const HttpError& err) {
-    return fail(subject, e.url + QStringLiteral(": ") + err.text(), e.setting);
+    return fail(addressSubject(e), e.url + QStringLiteral(": ") + err.text(), e.setting);
   }
-  return ok(subject, e.url + (scheme == QLatin1String("https")
-                                  ? QStringLiteral(": bağlantı ve TLS el sıkışması tamam")
-                                  : QStringLiteral(": bağlantı kuruldu")));
+  return ok(addressSubject(e), e.url + (https ? QStringLiteral(": bağlantı ve TLS el sıkışması tamam")
+                                              : QStringLiteral(": bağlantı kuruldu")));
 }
 
-using Put = std::function<void(const CheckLine&)>;
+// Whether this process may write path (a folder: create and remove files in it). The
+// system's own answer for this user, read-only file systems included.
+bool writableByMe(const QString& path, bool folder) {
+#ifdef Q_OS_WIN
+  Q_UNUSED(folder);
+  return QFileInfo(path).isWritable();
+#else
+  return ::access(QFile::encodeName(path).constData(), folder ? (W_OK | X_OK) : (R_OK | W_OK)) == 0;
+#endif
+}
+
+// A file the program writes, and SQLite's companions of it (-wal, -shm, -journal), which it
+// creates beside it: the file and those that exist writable, and the folder.
+QString unwritablePart(const QString& file) {
+  const QFileInfo info(file);
+  if (!writableByMe(info.absolutePath(), true))
+    return QDir::toNativeSeparators(info.absolutePath()) + QStringLiteral(" klasörü");
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+    const QString part = info.absoluteFilePath() + QLatin1String(suffix);
+    if (QFileInfo::exists(part) && !writableByMe(part, false))
+      return QDir::toNativeSeparators(part);
+  }
+  return QString();
+}
 
 // Every pass runs the automatic jobs first: without their table nothing is ever sent.
 void checkJobsTable(const QSqlDatabase& db, const Put& put) {
@@ -248,10 +284,14 @@ void checkUpdateTable(const QSqlDatabase& db, const TFDM& dm, const Put& put) {
     else
       put(ok(subject, QStringLiteral("%1 (%2, %3)").arg(quoted(dm.UpdateTable), dm.DurumField, dm.KeyField)));
   }
-  // The hotel's own table: a LOG row follows every row marked through the update table.
+  // The hotel's own table: a LOG row goes with every row marked through the update table, in
+  // one transaction; without the table the pass stops before its first provider call.
   if (columnsOf(db, QStringLiteral("LOG"), &error).isEmpty())
-    put(warn(QStringLiteral("LOG tablosu"),
-             QStringLiteral("okunamadı (%1); gönderilen her satır için bir hata yazılır").arg(error)));
+    put(fail(QStringLiteral("LOG tablosu"),
+             QStringLiteral("okunamadı (%1); işaretlenen her satır LOG'a yazılır, her tarama bu yüzden durur. "
+                            "Otelin LOG tablosu yoksa güncelleme tablosu boş bırakılabilir (satırlar kuyruk "
+                            "tablosunda işaretlenir)").arg(error),
+             settingName(ini::UpdateTableName)));
   else
     put(ok(QStringLiteral("LOG tablosu"), QStringLiteral("\"LOG\"")));
 }
@@ -276,21 +316,132 @@ void checkStatusTable(const QSqlDatabase& db, const TFDM& dm, const Put& put) {
     put(ok(subject, QStringLiteral("\"SMS\" tablosu")));
 }
 
-void databaseChecks(TFDM& dm, SendProvider provider, const Put& put) {
-  QSqlDatabase db;
-  try {
-    db = dm.DB();
-  } catch (const std::exception& e) {
-    put(fail(QStringLiteral("Veritabanı"), exceptionText(e), settingName(ini::ConnectionStr)));
+// Whether the send pass could mark a row the provider took. SQLite: this user may write the
+// file, its companions and its folder (SQLite creates its journal there), and the pass's own
+// write statements compile (tables, columns, not a view) without running on a connection
+// that is read-only. SQL Server: the statements run, changing no row, when asked.
+void checkWrites(TFDM& dm, SendProvider provider, bool runStatements, const Put& put) {
+  const QString subject = QStringLiteral("Veritabanına yazma");
+  const QSqlDatabase db = dm.DB();
+  const bool sqlite = db.driverName() == QLatin1String("QSQLITE");
+  if (sqlite) {
+    const QString part = unwritablePart(db.databaseName());
+    if (!part.isEmpty()) {
+      put(fail(subject, part + QStringLiteral(" bu kullanıcı için yazılabilir değil; gönderilen mesajlar "
+                                              "işaretlenemez, hizmet her taramada durur")));
+      return;
+    }
+    for (const QString& sql : writecheck::statements(dm, provider)) {
+      QSqlQuery q(db);
+      if (!q.prepare(sql)) {
+        put(fail(subject, QStringLiteral("gönderilen mesajlar işaretlenemez: ") + sqlErrorText(q.lastError())));
+        return;
+      }
+    }
+    put(ok(subject, QStringLiteral("dosya, klasörü ve işaretleme deyimleri yazılabilir")));
     return;
   }
-  put(ok(QStringLiteral("Veritabanı"), db.driverName() == QLatin1String("QSQLITE")
-                                           ? QStringLiteral("SQLite, ") + QDir::toNativeSeparators(db.databaseName())
-                                           : QStringLiteral("ODBC (SQL Server) bağlantısı açıldı")));
-  checkJobsTable(db, put);
-  checkQueueTable(db, dm, provider, put);
-  checkUpdateTable(db, dm, put);
-  checkStatusTable(db, dm, put);
+  if (!runStatements)
+    return;
+  try {
+    writecheck::check(dm, provider);
+  } catch (const std::exception& e) {
+    put(fail(subject, exceptionText(e)));
+    return;
+  }
+  put(ok(subject, QStringLiteral("işaretleme deyimleri çalıştı (hiçbir satır değişmedi)")));
+}
+
+// Whether the program could create view (as its start does) in this database: on SQLite its
+// own statement, tried as a temporary view that lives on this connection only (the database
+// file stays untouched, even opened read-only); on SQL Server the hotel tables it reads.
+bool viewCreatable(TFDM& dm, const QString& view, QString* error) {
+  const QSqlDatabase db = dm.DB();
+  if (dm.dialect() == SqlDialect::Kind::SQLite) {
+    const QString create = view == QLatin1String("ZRT_RES_SMS") ? SqlDialect::createViewResSms(SqlDialect::Kind::SQLite)
+                                                                : SqlDialect::createViewSmsRapor(SqlDialect::Kind::SQLite);
+    const QString trial = QStringLiteral("ulakhan_check_") + view;
+    QString sql = create;
+    sql.replace(QStringLiteral("CREATE VIEW ") + view, QStringLiteral("CREATE TEMP VIEW ") + trial);
+    QSqlQuery q(db);
+    const bool created = q.exec(sql);
+    const bool readable = created && q.exec(QStringLiteral("SELECT * FROM temp.") + trial + QStringLiteral(" LIMIT 0"));
+    if (!readable)
+      *error = sqlErrorText(q.lastError());
+    q.finish();
+    if (created)
+      q.exec(QStringLiteral("DROP VIEW temp.") + trial);
+    return readable;
+  }
+  for (const QString& table : {QStringLiteral("RES"), QStringLiteral("MISAFIR")})
+    if (columnsOf(db, table, error).isEmpty())
+      return false;
+  return true;
+}
+
+// The views the program creates over the hotel's RES and MISAFIR tables. A hotel database
+// without those tables has none, and sending does not need them; an active job that reads a
+// view that cannot be had stops every pass, since the jobs run first. One not made yet (a
+// database the program has not started on) is made at the start.
+void checkViews(TFDM& dm, const Put& put) {
+  const QSqlDatabase db = dm.DB();
+  const QString subject = QStringLiteral("Görünüm");
+  QStringList jobTexts;
+  QSqlQuery jobs(db);
+  jobs.setForwardOnly(true);
+  if (jobs.exec(QStringLiteral("SELECT GOREVADI, JOBID, SELECTSQL, UPDATESQL FROM DTSMSJOBS "
+                               "WHERE AKTIF IS NOT NULL AND AKTIF <> 0")))
+    while (jobs.next()) {
+      const QString title = jobs.value(0).toString();
+      const QString name = title.trimmed().isEmpty() ? QStringLiteral("Görev ") + jobs.value(1).toString()
+                                                     : QStringLiteral("Görev ") + quoted(title);
+      jobTexts << name + u'\n' + jobs.value(2).toString() + u'\n' + jobs.value(3).toString();
+    }
+  jobs.finish();
+  QStringList present;
+  for (const QString& view : {QStringLiteral("ZRT_RES_SMS"), QStringLiteral("ZRT_SMS_RAPOR")}) {
+    QString error;
+    if (!columnsOf(db, view, &error).isEmpty()) {
+      present << quoted(view);
+      continue;
+    }
+    QString cause;
+    if (viewCreatable(dm, view, &cause)) {
+      put(warn(subject, quoted(view) + QStringLiteral(" henüz yok; program açılışta oluşturur")));
+      continue;
+    }
+    QString user;
+    for (const QString& job : jobTexts)
+      if (job.contains(view, Qt::CaseInsensitive)) {
+        user = job.section(u'\n', 0, 0);
+        break;
+      }
+    if (!user.isEmpty())
+      put(fail(subject, QStringLiteral("%1 okunamadı ve oluşturulamaz (%2); etkin %3 onu okuyor, her tarama "
+                                       "bu yüzden durur. Program görünümü otelin RES ve MISAFIR tablolarından oluşturur")
+                            .arg(quoted(view), cause, user)));
+    else
+      put(warn(subject, QStringLiteral("%1 okunamadı ve oluşturulamaz (%2); otelin RES ve MISAFIR tabloları yoksa "
+                                       "olağan, gönderim onu gerektirmez")
+                            .arg(quoted(view), cause)));
+  }
+  if (!present.isEmpty())
+    put(ok(subject, present.join(QStringLiteral(", "))));
+}
+
+// Before every provider call the pass writes an entry into the outbox journal beside the
+// program; without it nothing is sent.
+void checkJournal(const Put& put) {
+  const QString subject = QStringLiteral("Gönderim kaydı");
+  const QString file = Outbox::defaultPath();
+  const QString part = unwritablePart(file);
+  if (!part.isEmpty())
+    put(fail(subject, part + QStringLiteral(" bu kullanıcı için yazılabilir değil; her gönderimden önce ") +
+                          QDir::toNativeSeparators(file) + QStringLiteral(" yazılır, yazılamazsa hiçbir mesaj gitmez")));
+  else
+    put(ok(subject, QDir::toNativeSeparators(file) +
+                        (QFileInfo::exists(file) ? QStringLiteral(" yazılabilir")
+                                                 : QStringLiteral(" yok; klasörü yazılabilir, ilk gönderimde oluşur"))));
 }
 
 }  // namespace
@@ -367,6 +518,13 @@ SettingsReview reviewSettings(const TFDM& dm) {
                         settingName(ini::MesajSablon));
   }
 
+  for (const Endpoint& e : providerEndpoints(dm, r.provider)) {
+    if (const std::optional<CheckLine> bad = addressShape(e))
+      r.lines << *bad;
+    else
+      r.addresses << e;
+  }
+
   const QString interval = QStringLiteral("Tarama aralığı");
   const QString text = ReadIniValue(f, ini::KontrolAraligi);
   bool isNumber = false;
@@ -384,7 +542,27 @@ SettingsReview reviewSettings(const TFDM& dm) {
   return r;
 }
 
-int runChecks(const std::function<void(const CheckLine&)>& report, int connectTimeoutMs) {
+int reviewDatabase(TFDM& dm, SendProvider provider, bool runWriteStatements, const Put& put) {
+  int failures = 0;
+  const Put counted = [&](const CheckLine& line) {
+    failures += line.verdict == Verdict::Fail;
+    put(line);
+  };
+  const QSqlDatabase db = dm.DB();
+  checkJobsTable(db, counted);
+  checkQueueTable(db, dm, provider, counted);
+  checkUpdateTable(db, dm, counted);
+  checkStatusTable(db, dm, counted);
+  // A misnamed table or column already failed above; the write statements would only say so
+  // again.
+  if (failures == 0)
+    checkWrites(dm, provider, runWriteStatements, counted);
+  checkViews(dm, counted);
+  checkJournal(counted);
+  return failures;
+}
+
+int runChecks(const Put& report, int connectTimeoutMs) {
   int failures = 0;
   auto put = [&](const CheckLine& line) {
     if (line.verdict == Verdict::Fail)
@@ -395,19 +573,36 @@ int runChecks(const std::function<void(const CheckLine&)>& report, int connectTi
   const QString fileSubject = QStringLiteral("Ayarlar dosyası");
   if (!QFileInfo(file).isFile()) {
     put(fail(fileSubject, QDir::toNativeSeparators(file) +
-                              QStringLiteral(" yok; program bir kez açılınca varsayılanlarla yazılır")));
+                              QStringLiteral(" yok; ulakhan --init varsayılanlarla yazar")));
     return failures;
   }
   put(ok(fileSubject, QDir::toNativeSeparators(file)));
 
+  // Only looking: missing keys are not written, the database file is opened read-only.
+  const settings::LookOnly lookOnly;
   soap::registerServices(file);
   TFDM dm;
+  dm.setLookOnly(true);
   dm.readHeldSettings();
   const SettingsReview review = reviewSettings(dm);
   for (const CheckLine& line : review.lines)
     put(line);
-  databaseChecks(dm, review.provider, put);
-  for (const Endpoint& e : providerEndpoints(dm, review.provider))
+  QSqlDatabase db;
+  try {
+    db = dm.DB();
+  } catch (const std::exception& e) {
+    put(fail(QStringLiteral("Veritabanı"), exceptionText(e), settingName(ini::ConnectionStr)));
+  }
+  if (db.isOpen()) {
+    put(ok(QStringLiteral("Veritabanı"),
+           db.driverName() == QLatin1String("QSQLITE")
+               ? QStringLiteral("SQLite, ") + QDir::toNativeSeparators(db.databaseName())
+               : QStringLiteral("ODBC (SQL Server) bağlantısı açıldı")));
+    reviewDatabase(dm, review.provider, true, put);
+  } else {
+    checkJournal(put);
+  }
+  for (const Endpoint& e : review.addresses)
     put(probe(e, connectTimeoutMs));
   return failures;
 }

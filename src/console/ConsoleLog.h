@@ -1,5 +1,6 @@
 #pragma once
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <functional>
 
@@ -7,18 +8,28 @@ namespace console {
 
 enum class Level { Info, Warn, Error };
 
-// The headless program's log: one line per event, "yyyy-MM-dd HH:mm:ss LEVEL text", the time
-// read from the program's clock. Line breaks inside a text become " | ", so an event never
-// spans two lines. A line that repeats the previous one exactly is held back and counted, as
-// syslog does: the count is written when another line comes, at flush(), and every ten
-// minutes while the repetition lasts, so an idle scan leaves one line per ten minutes.
+// The headless program's log: one line per event. On a terminal or in a file a line is
+// "2026-12-15T08:30:58+03:00 LEVEL text" (ISO 8601, the zone's offset included), the time read
+// from the program's clock. Into systemd's journal it is "<N>LEVEL text": the sd-daemon
+// priority prefix (<3> error, <4> warning, <6> information), which the journal turns into the
+// entry's priority, and no time of its own, as the journal keeps one. Line breaks inside a text
+// become " | ", so an event never spans two lines.
+//
+// Repetitions are held back and counted, as syslog does, for a repeated line and for a
+// repeated cycle of up to kMaxCycle lines (an error and the pass's total after it, scan after
+// scan): the count is written when something else comes, at flush(), and every ten minutes
+// while the repetition lasts. Lines of a cycle that was broken part-way are written then, each
+// with its own time.
 class Log {
  public:
+  enum class Format { Stamped, Journal };
   using Sink = std::function<void(const QString& line)>;
+  static constexpr int kMaxCycle = 4;
 
-  // Writes to standard error.
+  // Writes to standard error, in the journal's form when standard error is the journal
+  // (JOURNAL_STREAM names it).
   Log();
-  explicit Log(Sink sink);
+  explicit Log(Sink sink, Format format = Format::Stamped);
   ~Log();
 
   Log(const Log&) = delete;
@@ -29,20 +40,32 @@ class Log {
   void warn(const QString& text) { write(Level::Warn, text); }
   void error(const QString& text) { write(Level::Error, text); }
 
-  // Writes the count of held-back repetitions, if any.
+  // Writes what is held back: the count of repetitions, the lines of a broken cycle.
   void flush();
 
+  Format format() const { return m_format; }
+
   // One line as written (without its line end).
-  static QString line(Level level, const QString& text, const QDateTime& at);
+  static QString line(Level level, const QString& text, const QDateTime& at,
+                      Format format = Format::Stamped);
 
  private:
-  void emitLine(Level level, const QString& text);
+  struct Entry {
+    Level level;
+    QString text;
+    QDateTime at;
+    bool operator==(const Entry& o) const { return level == o.level && text == o.text; }
+  };
+  void emitEntry(const Entry& e);
+  void writeCount();
 
   Sink m_sink;
-  Level m_lastLevel = Level::Info;
-  QString m_lastText;
-  int m_repeats = 0;
-  QDateTime m_repeatsSince;
+  Format m_format = Format::Stamped;
+  QList<Entry> m_recent;   // the last lines written, newest last (at most 2 * kMaxCycle)
+  QList<Entry> m_cycle;    // the repeating lines while a repetition lasts
+  QList<Entry> m_partial;  // lines of the cycle seen since its last complete turn, held back
+  int m_repeats = 0;       // complete turns held back since the last count written
+  QDateTime m_countSince;
 };
 
 }  // namespace console

@@ -22,10 +22,55 @@ QString statusWithoutTime(const QString& text, const QDateTime& now) {
   return text;
 }
 
+QString maskedPhone(const QString& phone) {
+  QString out = phone;
+  int keep = 4;
+  for (qsizetype i = out.size() - 1; i >= 0; --i) {
+    if (!out[i].isDigit())
+      continue;
+    if (keep > 0)
+      --keep;
+    else
+      out[i] = u'*';
+  }
+  return out;
+}
+
+QString messageEventText(const MessageEvent& e) {
+  using Kind = MessageEvent::Kind;
+  const QString what = [&] {
+    switch (e.kind) {
+      case Kind::Sent: return QStringLiteral("Gönderildi");
+      case Kind::Refused: return QStringLiteral("Sağlayıcı reddetti");
+      case Kind::Resent: return QStringLiteral("Yeniden gönderildi (önceki gönderimin sonucu bilinmiyordu)");
+      case Kind::HeldBack: return QStringLiteral("Bekletiliyor, kendiliğinden yeniden gönderilmeyecek");
+      case Kind::Skipped: return QStringLiteral("Gönderilemez, atlandı");
+    }
+    return QString();
+  }();
+  QString text = what + QStringLiteral(": anahtar ") + e.key + QStringLiteral(", tel ") + maskedPhone(e.phone);
+  if (!e.provider.isEmpty())
+    text += QStringLiteral(", ") + e.provider;
+  if (!e.detail.isEmpty())
+    text += (e.kind == Kind::Refused ? QStringLiteral(", yanıt: ") : QStringLiteral(": ")) + e.detail;
+  return text;
+}
+
 ConsoleOperator::ConsoleOperator(Log& log, QObject* parent) : QObject(parent), m_log(log) {}
 
 void ConsoleOperator::setStatusText(const QString& text) {
-  m_log.info(statusWithoutTime(text, Clock::now()));
+  const QString plain = statusWithoutTime(text, Clock::now());
+  m_log.info(plain);
+  if (plain != m_status) {
+    m_status = plain;
+    if (statusChanged)
+      statusChanged(plain);
+  }
+}
+
+void ConsoleOperator::messageEvent(const MessageEvent& e) {
+  // A resend may have reached the phone twice: worth a look, as a refusal is.
+  m_log.write(e.kind == MessageEvent::Kind::Sent ? Level::Info : Level::Warn, messageEventText(e));
 }
 
 void ConsoleOperator::setProgress(bool, const QString& text) {
@@ -40,6 +85,8 @@ void ConsoleOperator::showMessage(const QString& text) { m_log.error(text); }
 void ConsoleOperator::processEvents() { QCoreApplication::processEvents(); }
 
 void ConsoleOperator::pause(int ms) {
+  if (rowDone)
+    rowDone();
   if (ms <= 0 || !m_down)
     return;
   QEventLoop loop;

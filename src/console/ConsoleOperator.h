@@ -1,6 +1,7 @@
 #pragma once
 #include <QObject>
 #include <QString>
+#include <functional>
 
 #include "console/ConsoleLog.h"
 #include "platform/Prompts.h"
@@ -32,10 +33,21 @@ class ConsoleOperator final : public QObject, public Operator {
   // Waits in the event loop; stop() ends the wait at once.
   void pause(int ms) override;
 
+  // One line per message: sent as information; resent, refused, held back and skipped as
+  // warnings; the row's key, the phone masked but for its last four digits, the provider, and
+  // its answer or the reason.
+  void messageEvent(const MessageEvent& event) override;
+
   void stop();
+
+  // Told each new status-bar text (without its time): the service hands it to systemd.
+  std::function<void(const QString&)> statusChanged;
+  // Told when a row of a pass is done (the pause after it begins).
+  std::function<void()> rowDone;
 
  private:
   Log& m_log;
+  QString m_status;
   bool m_down = false;
   QString m_progress;
   QEventLoop* m_pause = nullptr;
@@ -53,6 +65,12 @@ class ConsolePrompts final : public Prompts {
  private:
   Log& m_log;
 };
+
+// phone with every digit but the last four replaced by "*"; other characters stay.
+QString maskedPhone(const QString& phone);
+
+// The log line of one message's outcome, without the level.
+QString messageEventText(const MessageEvent& event);
 
 // The status bar's text without the date and time the send pass puts in front of it (and
 // the " : " after them); text unchanged when it does not start with now's date and time, or

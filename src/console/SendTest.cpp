@@ -30,6 +30,7 @@ int sendTest(const QString& phone, const QString& text, const std::function<void
     return 1;
   }
   TFDM dm;
+  dm.setLookOnly(true);  // the job list is only read
   dm.readHeldSettings();
   soap::registerServices(dm.SettingsPath);
   providercalls::SendAnswer answer;

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <algorithm>
+#include <climits>
 
 #include "console/ConfigCheck.h"
 #include "console/ConsoleLog.h"
@@ -13,6 +15,7 @@
 #include "gateways/soap/SoapService.h"
 #include "platform/CurlEventWait.h"
 #include "platform/StopRequest.h"
+#include "platform/SystemdNotify.h"
 #include "sending/TSender.h"
 
 namespace console {
@@ -25,7 +28,16 @@ struct Service::Impl {
   ConsoleOperator op;
   TFDM dm;
   std::unique_ptr<TSender> sender;
+  SystemdNotify systemd;
   QTimer retry;
+  // systemd's watchdog: pinged from the loop while the service is where it should be (waiting
+  // for the database, in a pass, or with the scan timer running), and before each statement,
+  // so a run of statements that each take up to their time-out does not count as a hang.
+  QTimer watchdog;
+  QElapsedTimer sincePing;
+  qint64 pingEveryMs = 0;
+  sendrules::SendProvider provider = sendrules::SendProvider::None;
+  bool ready = false;
   int nextRetryMs = 0;
   qint64 failingSinceMs = -1;
   QElapsedTimer clock;
@@ -39,6 +51,45 @@ struct Service::Impl {
   Impl(Service& service, Log& l, ServiceOptions o)
       : q(service), log(l), options(o), prompts(l), op(l) {
     retry.setSingleShot(true);
+    op.statusChanged = [this](const QString& text) { notify("STATUS=" + text.toUtf8()); };
+    // A first scan with a long queue takes long: its first row done shows it works.
+    op.rowDone = [this] { becomeReady(); };
+    const qint64 usec = systemd.watchdogUsec();
+    if (usec > 0) {
+      // Half the time-out, as systemd advises: one late ping is not yet a hang.
+      pingEveryMs = std::max<qint64>(usec / 2000, 1);
+      watchdog.setInterval(static_cast<int>(std::min<qint64>(pingEveryMs, INT_MAX)));
+      dm.statementLog = [this](const QString&) {
+        if (sincePing.elapsed() >= pingEveryMs)
+          ping();
+      };
+    }
+  }
+
+  void notify(const QByteArray& state) { systemd.send(state); }
+
+  // Whether the service is where it should be: a database retry pending, a pass under way,
+  // the scan timer running, or scanning switched off by a zero interval.
+  bool healthy() const {
+    if (done)
+      return false;
+    if (!sender)
+      return true;  // starting: the database's retries end by themselves
+    return inTick || sender->TimerSMS.isActive() || intervalSeconds == 0;
+  }
+
+  void ping() {
+    if (!healthy())
+      return;
+    notify("WATCHDOG=1");
+    sincePing.start();
+  }
+
+  void becomeReady() {
+    if (ready)
+      return;
+    ready = true;
+    notify("READY=1");
   }
 
   // Runs fn; an error that leaves it is logged as the window's error box would show it.
@@ -59,12 +110,27 @@ struct Service::Impl {
       return;
     done = true;
     retry.stop();
+    watchdog.stop();
     if (sender)
       sender->TimerSMS.stop();
     if (code == Stopped)
       log.info(QStringLiteral("Hizmet durdu."));
+    if (!stopping)
+      notify("STOPPING=1");
     log.flush();
     emit q.finished(code);
+  }
+
+  void logReview(const CheckLine& line) {
+    if (line.verdict == Verdict::Fail)
+      log.error(checkLineText(line));
+    else if (line.verdict == Verdict::Warn)
+      log.warn(checkLineText(line));
+  }
+  void refuse() {
+    log.error(QStringLiteral("Bu ayarlarla gönderim yapılamaz; hizmet duruyor."));
+    notify("STATUS=Bu ayarlarla gönderim yapılamaz; ulakhan --check ile denetleyin.");
+    finish(Unusable);
   }
 
   void begin();
@@ -80,17 +146,13 @@ void Service::Impl::begin() {
   soap::registerServices(dm.SettingsPath);
   // Whatever the settings alone rule out is refused now, not after waiting for a database.
   const SettingsReview review = reviewSettings(dm);
-  for (const CheckLine& line : review.lines) {
-    if (line.verdict == Verdict::Fail)
-      log.error(checkLineText(line));
-    else if (line.verdict == Verdict::Warn)
-      log.warn(checkLineText(line));
-  }
+  for (const CheckLine& line : review.lines)
+    logReview(line);
   if (review.failed()) {
-    log.error(QStringLiteral("Bu ayarlarla gönderim yapılamaz; hizmet duruyor."));
-    finish(Unusable);
+    refuse();
     return;
   }
+  provider = review.provider;
   intervalSeconds = review.intervalSeconds;
   nextRetryMs = options.firstRetryMs;
   clock.start();
@@ -116,6 +178,7 @@ void Service::Impl::connectDatabase() {
     log.warn(QStringLiteral("Veritabanına bağlanılamadı: %1 (%2 sn sonra yeniden denenecek)")
                  .arg(exceptionText(e))
                  .arg(nextRetryMs / 1000.0, 0, 'f', nextRetryMs % 1000 ? 1 : 0));
+    notify("STATUS=Veritabanına bağlanılamadı; yeniden denenecek.");
     retry.start(nextRetryMs);
     nextRetryMs = std::min(nextRetryMs * 2, options.longestRetryMs);
     return;
@@ -125,6 +188,16 @@ void Service::Impl::connectDatabase() {
 
   // As at the window's start: an error of the schema set-up is shown and start-up goes on.
   guarded([this] { dm.DataModuleCreate(); });
+  // What --check would fail in the database and the program's folder (a misnamed table or
+  // column, a file this user cannot write, the journal's folder) fails every pass alike:
+  // refused now, with the line that says what to change. The pass's write statements
+  // themselves run at every pass; a locked table is no reason to give up.
+  int failures = 0;
+  guarded([&] { failures = reviewDatabase(dm, provider, false, [this](const CheckLine& l) { logReview(l); }); });
+  if (failures > 0) {
+    refuse();
+    return;
+  }
   startScanning();
 }
 
@@ -137,15 +210,19 @@ void Service::Impl::startScanning() {
   op.setTaramaDown(intervalSeconds > 0);
   if (!guarded([this] { sender->btnTaramaClick(); })) {
     // The sender refuses to scan with these settings (credentials, provider).
-    log.error(QStringLiteral("Bu ayarlarla gönderim yapılamaz; hizmet duruyor."));
-    finish(Unusable);
+    refuse();
     return;
   }
   if (intervalSeconds == 0) {
     log.warn(QStringLiteral("Tarama aralığı 0: tarama yapılmıyor; hizmet durdurulana kadar bekliyor."));
+    notify("STATUS=Tarama aralığı 0: tarama yapılmıyor.");
+    becomeReady();
     return;
   }
   log.info(QStringLiteral("Tarama her %1 sn.").arg(intervalSeconds));
+  // The first scan at once, not an interval later: a start is known good (and systemd told
+  // it is ready) only once the queue was read.
+  QTimer::singleShot(0, &q, [this] { tick(); });
 }
 
 void Service::Impl::tick() {
@@ -154,6 +231,9 @@ void Service::Impl::tick() {
   inTick = true;
   guarded([this] { sender->TimerSMSTimer(); });
   inTick = false;
+  becomeReady();
+  if (pingEveryMs > 0 && sincePing.elapsed() >= pingEveryMs)
+    ping();
   // A stop that arrived during the pass takes effect now that its row is done.
   if (stopping)
     finish(Stopped);
@@ -162,6 +242,7 @@ void Service::Impl::tick() {
 Service::Service(Log& log, ServiceOptions options, QObject* parent)
     : QObject(parent), d(std::make_unique<Impl>(*this, log, options)) {
   connect(&d->retry, &QTimer::timeout, this, [this] { d->connectDatabase(); });
+  connect(&d->watchdog, &QTimer::timeout, this, [this] { d->ping(); });
 }
 
 Service::~Service() {
@@ -182,6 +263,10 @@ void Service::start() {
   // Provider calls wait inside the event loop, so a stop request is seen while one runs.
   d->curlWaitWas = curlwait::enabled();
   curlwait::setEnabled(true);
+  if (d->pingEveryMs > 0) {
+    d->sincePing.start();
+    d->watchdog.start();
+  }
   QTimer::singleShot(0, this, [this] { d->begin(); });
 }
 
@@ -193,6 +278,7 @@ void Service::stop(const QString& why) {
     return;
   }
   d->stopping = true;
+  d->notify("STOPPING=1");
   d->op.stop();
   if (d->sender)
     d->sender->requestStop();

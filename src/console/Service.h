@@ -21,8 +21,15 @@ struct ServiceOptions {
 
 // `ulakhan --service`: the scan cycle of the main window without a window. Same settings
 // file, same timer, send pass, jobs run and status check (TSender), with the log as its
-// window. It scans whatever the window's automatic-start switch says. A stop request ends it
-// between two events: outside a pass at once, during one after the current row.
+// window. It scans whatever the window's automatic-start switch says; the first scan runs as
+// soon as the database is reached. A stop request ends it between two events: outside a pass
+// at once, during one after the current row.
+//
+// Under systemd (NOTIFY_SOCKET) it tells READY=1 once the database was reached and the first
+// scan ran (or sent its first row), STATUS= with each new status-bar text, STOPPING=1 at a stop, and, when a watchdog
+// is set (WATCHDOG_USEC), WATCHDOG=1 every half time-out while it is where it should be.
+// Settings that --check fails as making sending impossible, in the settings file or, once the
+// database is reached, in the database and the program's folder, end it with Unusable.
 class Service final : public QObject {
   Q_OBJECT
  public:
@@ -52,7 +59,7 @@ class Service final : public QObject {
 };
 
 // Runs the service in the application's event loop until it ends, with the system's stop
-// requests (SIGTERM, Ctrl+C) wired to Service::stop. Returns the exit code.
+// requests (SIGTERM, SIGHUP, Ctrl+C) wired to Service::stop. Returns the exit code.
 int runService(Log& log, ServiceOptions options = {});
 
 }  // namespace console

@@ -24,6 +24,7 @@ struct TFDM::Impl {
   SqlDialect::Kind kind = SqlDialect::Kind::SqlServer;
   int attempts = 0;
   int babelfish = -1;  // the server is Babelfish: -1 not asked yet on this connection
+  bool lookOnly = false;
   // While DataModuleCreate runs, a failed connect is not tried again: an unreachable server
   // would otherwise cost one login time-out per statement before the window opens.
   bool settingUp = false;
@@ -69,6 +70,8 @@ TFDM::~TFDM() {
 void TFDM::DBBeforeConnect() {
   CurrentConnectionString = ReadIniValue(settingsFilePath(), ini::ConnectionStr);
 }
+
+void TFDM::setLookOnly(bool on) { d->lookOnly = on; }
 
 bool TFDM::connected() const { return d->db.isValid() && d->db.isOpen(); }
 
@@ -118,7 +121,8 @@ QSqlDatabase TFDM::connect() {
   d->db = QSqlDatabase::addDatabase(spec.driver, d->connName);
   d->db.setDatabaseName(spec.driver == QLatin1String("QODBC") ? qtOdbcDatabaseName(spec.databaseName)
                                                                : spec.databaseName);
-  d->db.setConnectOptions(spec.options);
+  const bool readOnlyFile = d->lookOnly && spec.driver == QLatin1String("QSQLITE");
+  d->db.setConnectOptions(readOnlyFile ? spec.options + QStringLiteral(";QSQLITE_OPEN_READONLY") : spec.options);
   if (!d->db.open()) {
     const QString text = scrubSecret(sqlErrorText(d->db.lastError()), spec.password);
     d->db = QSqlDatabase();
@@ -128,9 +132,11 @@ QSqlDatabase TFDM::connect() {
   if (spec.driver == QLatin1String("QSQLITE")) {
     d->kind = SqlDialect::Kind::SQLite;
     // WAL with full syncs: every statement still commits durably, with far fewer fsyncs.
-    QSqlQuery pragma(d->db);
-    pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-    pragma.exec(QStringLiteral("PRAGMA synchronous=FULL"));
+    if (!readOnlyFile) {
+      QSqlQuery pragma(d->db);
+      pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+      pragma.exec(QStringLiteral("PRAGMA synchronous=FULL"));
+    }
   } else {
     d->kind = SqlDialect::Kind::SqlServer;
   }

@@ -25,6 +25,11 @@ class TFDM : public QObject {
   // (writing missing keys with their defaults). Touches no database.
   void readHeldSettings();
 
+  // For the commands that only look (--check, --status, --send-test): an SQLite file is opened
+  // read-only and its journal mode is left as it is, so the file stays as it was. Set before
+  // the first connect. SQL Server connections are the same either way.
+  void setLookOnly(bool on);
+
   // Reads the connection string from the settings; called before every connect.
   void DBBeforeConnect();
 

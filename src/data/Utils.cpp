@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QRandomGenerator>
@@ -11,6 +12,7 @@
 
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
+#include "platform/FileOwner.h"
 #include "platform/HttpClient.h"
 #include "platform/Launcher.h"
 #include "platform/ProfileFile.h"
@@ -75,7 +77,32 @@ int freeLogNumber(const QSet<int>& taken) {
   return n;
 }
 
+ActionLogRotation& rotation() {
+  static ActionLogRotation r;
+  return r;
+}
+
+// Renames path to path.1 (older ones one number up). The folder and every file keep their
+// owner and mode, so a log created owner-only stays so.
+void rotateIfFull(const QString& path) {
+  const ActionLogRotation& r = rotation();
+  const QFileInfo info(path);
+  if (!info.exists() || info.size() < r.maxBytes)
+    return;
+  const auto numbered = [&path](int n) -> QString { return path + u'.' + QString::number(n); };
+  QFile::remove(numbered(r.keep));
+  for (int n = r.keep - 1; n >= 1; --n)
+    if (QFile::exists(numbered(n)))
+      QFile::rename(numbered(n), numbered(n + 1));
+  if (r.keep > 0)
+    QFile::rename(path, numbered(1));
+  else
+    QFile::remove(path);
+}
+
 }  // namespace
+
+void setActionLogRotation(const ActionLogRotation& r) { rotation() = r; }
 
 void WriteActionLog(const QString& fileName, const QString& text) {
   try {
@@ -84,13 +111,17 @@ void WriteActionLog(const QString& fileName, const QString& text) {
     // Only a backslash can still separate folders here.
     name = name.mid(name.lastIndexOf(u'\\') + 1);
     const QString folder = AppPaths::executableDir() + QStringLiteral("/Actions");
+    const bool hadFolder = QFileInfo(folder).isDir();
     if (!QDir().mkpath(folder))
       return;
+    if (!hadFolder)
+      fileowner::adoptFolderOwner(folder);
     const QString path = folder + u'/' + name;
     // A log marked read-only keeps what it holds: the entry is lost, as a refused write is.
     const QFileInfo info(path);
     if (info.exists() && !info.permissions().testFlag(QFileDevice::WriteOwner))
       return;
+    rotateIfFull(path);
     const QString stamp = dateTimeText(Clock::now());
     QSet<int> taken = takenNumbers(path, stamp);
     const int number = freeLogNumber(taken);

@@ -9,7 +9,17 @@
 // Appends text as one entry of section "Liste" in <exe folder>/Actions/<name> ("/" in name
 // become "."; the folder part of name is dropped). The key is the local date and time, " (",
 // a number from 10 to 98, ")". Never raises; a failed write is lost.
+// A new log file is readable by the program's user only. A log that has reached the size
+// limit is rotated first: it becomes <name>.1, an older .1 becomes .2 and so on; the oldest
+// beyond the kept number goes.
 void WriteActionLog(const QString& fileName, const QString& text);
+
+struct ActionLogRotation {
+  qint64 maxBytes = 4 * 1024 * 1024;
+  int keep = 3;  // rotated files kept beside the current one
+};
+// Tests and benchmarks set smaller limits; the program keeps the defaults.
+void setActionLogRotation(const ActionLogRotation& rotation);
 
 // Posts body (UTF-8, "text/xml; charset=UTF-8") to url and returns the reply body. Logs the
 // request to "Sms.log" first, with every occurrence of each non-empty secret (the password

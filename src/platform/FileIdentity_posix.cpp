@@ -1,4 +1,5 @@
 #include "platform/FileIdentity.h"
+#include "platform/FileOwner.h"
 
 #include <QFile>
 #include <fcntl.h>
@@ -20,6 +21,7 @@ bool createPrivateFile(const QString& path) {
   if (fd >= 0) {
     ::fchmod(fd, 0600);  // the umask may have taken bits away, never added: this is belt and braces
     ::close(fd);
+    fileowner::adoptFolderOwner(path);  // made by root in the service user's folder
     return true;
   }
   return errno == EEXIST;

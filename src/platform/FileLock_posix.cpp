@@ -1,4 +1,5 @@
 #include "platform/FileLock.h"
+#include "platform/FileOwner.h"
 
 #include <QFile>
 #include <cerrno>
@@ -44,7 +45,11 @@ bool FileLock::tryLock() {
     if (d->fd >= 0 && !d->pathNamesOpenFile())
       d->closeFile();
     if (d->fd < 0) {
-      d->fd = ::open(d->native().constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+      d->fd = ::open(d->native().constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+      if (d->fd >= 0)
+        fileowner::adoptFolderOwner(d->path);  // made by root in the service user's folder
+      else if (errno == EEXIST)
+        d->fd = ::open(d->native().constData(), O_RDWR | O_CLOEXEC);
       // A lock file another user made: a lock needs no write access.
       if (d->fd < 0 && errno == EACCES)
         d->fd = ::open(d->native().constData(), O_RDONLY | O_CLOEXEC);

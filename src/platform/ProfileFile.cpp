@@ -1,5 +1,6 @@
 #include "platform/ProfileFile.h"
 
+#include "platform/FileOwner.h"
 #include "platform/TextCodec.h"
 
 #include <QDir>
@@ -12,12 +13,14 @@
 #include <QStringEncoder>
 
 #include <algorithm>
+#include <cerrno>
 #include <optional>
 
 #ifdef Q_OS_WIN
 #include <io.h>
 #else
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -260,6 +263,29 @@ void syncFolder(const QString& path) {
 #endif
 }
 
+#ifndef Q_OS_WIN
+// Rewrites the file through its own inode: owner, group, mode (and links) stay as they are.
+// Only for a file whose owner a replacement could not keep. The space is reserved first, so a
+// full disk fails before the first byte of the old text is overwritten.
+bool rewriteInPlace(const QString& path, const QByteArray& bytes) {
+  const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0)
+    return false;
+  const off_t size = static_cast<off_t>(bytes.size());
+  const int reserved = size > 0 ? ::posix_fallocate(fd, 0, size) : 0;
+  bool ok = reserved != ENOSPC && reserved != EFBIG && reserved != EIO;
+  for (off_t done = 0; ok && done < size;) {
+    const ssize_t n = ::pwrite(fd, bytes.constData() + done, static_cast<size_t>(size - done), done);
+    if (n < 0 && errno == EINTR)
+      continue;
+    ok = n > 0;
+    done += n > 0 ? n : 0;
+  }
+  ok = ok && ::ftruncate(fd, size) == 0 && ::fsync(fd) == 0;
+  return ::close(fd) == 0 && ok;
+}
+#endif
+
 }  // namespace
 
 QString readString(const QString& path, const QString& section, const QString& key,
@@ -324,6 +350,10 @@ void writeString(const QString& path, const QString& section, const QString& key
   const bool exists = existing.exists();
   Text file;
   QFileDevice::Permissions perms = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+#ifndef Q_OS_WIN
+  struct stat owner = {};
+  const bool knownOwner = exists && ::stat(QFile::encodeName(path).constData(), &owner) == 0;
+#endif
   if (exists) {
     if (!existing.open(QIODevice::ReadOnly))
       throw ProfileError(writeError(path).toStdString());
@@ -391,12 +421,24 @@ void writeString(const QString& path, const QString& section, const QString& key
   QSaveFile out(path);
   if (!out.open(QIODevice::WriteOnly))
     throw ProfileError(writeError(path).toStdString());
-  // A new file will hold the provider password: owner only. An existing file keeps its mode.
+  // A new file will hold the provider password: owner only. An existing file keeps its mode,
+  // and its owner and group: run as root, the program must not leave the service's user a
+  // root-owned file it can no longer read.
   out.setPermissions(perms);
+#ifndef Q_OS_WIN
+  if (knownOwner && ::fchown(out.handle(), owner.st_uid, owner.st_gid) != 0) {
+    out.cancelWriting();
+    if (!rewriteInPlace(path, bytes))
+      throw ProfileError(writeError(path).toStdString());
+    return;
+  }
+#endif
   // Every byte must have reached the new file before it replaces the old one: on a full disk
   // the old file stays, whole.
   if (out.write(bytes) != bytes.size() || !out.flush() || !syncToDisk(out.handle()) || !out.commit())
     throw ProfileError(writeError(path).toStdString());
+  if (!exists)
+    fileowner::adoptFolderOwner(path);
   syncFolder(path);
 }
 

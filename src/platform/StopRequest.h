@@ -3,9 +3,9 @@
 #include <QString>
 #include <memory>
 
-// The system's requests to end a console process (SIGTERM and SIGINT on POSIX systems; Ctrl+C,
-// Ctrl+Break and the console's close on Windows), turned into a Qt signal that the event loop
-// delivers. The system's handler only wakes the loop: whatever stopping means runs later, in
+// The system's requests to end a console process (SIGTERM, SIGINT and SIGHUP, the closed
+// terminal, on POSIX systems; Ctrl+C, Ctrl+Break and the console's close on Windows), turned
+// into a Qt signal that the event loop delivers. The system's handler only wakes the loop: whatever stopping means runs later, in
 // the loop, between two events. One backend per system, chosen by the build. At most one
 // instance at a time; the previous handlers come back when it goes.
 class StopRequest final : public QObject {

@@ -22,7 +22,16 @@ void onSignal(int signo) {
   errno = saved;
 }
 
-constexpr int kSignals[] = {SIGTERM, SIGINT};
+// SIGHUP too: the terminal of a service started by hand closing must not kill it mid-call.
+constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+const char* signalName(char signo) {
+  switch (signo) {
+    case SIGINT: return "SIGINT";
+    case SIGHUP: return "SIGHUP";
+    default: return "SIGTERM";
+  }
+}
 }  // namespace
 
 struct StopRequest::Impl {
@@ -41,7 +50,7 @@ StopRequest::StopRequest(QObject* parent) : QObject(parent), d(std::make_unique<
     ssize_t n;
     while ((n = ::read(d->fds[1], bytes, sizeof bytes)) > 0) {
       for (ssize_t i = 0; i < n; ++i)
-        emit requested(QString::fromLatin1(bytes[i] == SIGINT ? "SIGINT" : "SIGTERM"));
+        emit requested(QString::fromLatin1(signalName(bytes[i])));
     }
   });
   struct sigaction action = {};

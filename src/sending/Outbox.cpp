@@ -3,6 +3,7 @@
 #include <QAtomicInt>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -10,7 +11,9 @@
 #include <QVariant>
 
 #include "data/EException.h"
+#include "platform/AppPaths.h"
 #include "platform/FileIdentity.h"
+#include "platform/FileOwner.h"
 
 namespace {
 
@@ -88,8 +91,11 @@ struct Outbox::Impl {
 
   QSqlDatabase db() {
     if (opened) return QSqlDatabase::database(connName, false);
+    const bool hadFolder = QFileInfo(folder()).isDir();
     if (!QDir().mkpath(folder()))
       fail(QStringLiteral("açılamadı"), QStringLiteral("klasör oluşturulamadı"));
+    if (!hadFolder)
+      fileowner::adoptFolderOwner(folder());
     check();
     // Phone numbers: the owner's alone, whatever the umask.
     if (!createPrivateFile(path))
@@ -184,6 +190,10 @@ struct Outbox::Impl {
         "rowkey, phone, texthash, provider, started, state, resends, operatorid, sonuc");
   }
 };
+
+QString Outbox::defaultPath() {
+  return QDir(AppPaths::executableDir()).filePath(QStringLiteral("Ulakhan.Outbox.db"));
+}
 
 Outbox::Outbox(const QString& path) : d(std::make_unique<Impl>()) {
   d->path = path;

@@ -52,6 +52,8 @@ class Outbox final {
   Outbox& operator=(const Outbox&) = delete;
 
   QString path() const;
+  // Ulakhan.Outbox.db beside the program, where the send pass keeps it.
+  static QString defaultPath();
 
   // Entries from here on belong to this queue.
   void setQueue(const QString& queueId);

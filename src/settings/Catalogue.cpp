@@ -57,6 +57,12 @@ const QList<const IniKey*>& catalogue() {
   return all;
 }
 
+void writeDefaults(const QString& path) {
+  for (const IniKey* k : catalogue())
+    if (k->writeDefault)
+      profile::writeString(path, k->sectionName(), k->keyName(), k->defaultText());
+}
+
 const char* const ServiceAddressSection = "Servis Adresleri";
 
 QString storedValue(const QString& file, const IniKey& k) {

@@ -15,6 +15,14 @@ const QString kMissing = QStringLiteral("xyz123");
 }  // namespace
 
 namespace {
+int g_lookOnly = 0;
+}  // namespace
+
+settings::LookOnly::LookOnly() { ++g_lookOnly; }
+settings::LookOnly::~LookOnly() { --g_lookOnly; }
+bool settings::lookingOnly() { return g_lookOnly > 0; }
+
+namespace {
 // Windows finds a file whatever the letter case of its name; elsewhere the file of that name in
 // another case stands in when the exact name is not there.
 QString existingCase(const QString& dir, const QString& name) {
@@ -49,8 +57,8 @@ QString ReadIniValue(const QString& file, const QString& section, const QString&
   try {
     const QString path = settings::resolveIniPath(file);
     const QString value = profile::readString(path, section, key, kMissing);
-    if (value != kMissing)
-      return value;
+    if (value != kMissing || settings::lookingOnly())
+      return value == kMissing ? def : value;
     profile::writeString(path, section, key, def);
     return def;
   } catch (const std::exception& e) {
@@ -62,6 +70,8 @@ QString ReadIniValue(const QString& file, const QString& section, const QString&
 
 void WriteIniValue(const QString& file, const QString& section, const QString& key,
                    const QString& value) {
+  if (settings::lookingOnly())
+    return;
   try {
     profile::writeString(settings::resolveIniPath(file), section, key, value);
   } catch (...) {

@@ -16,8 +16,23 @@ QString ReadIniValue(const QString& file, const QString& section, const QString&
                      const QString& def);
 
 // Stores value under section/key. Never raises; a failed write is silently lost.
+// Under settings::LookOnly it writes nothing.
 void WriteIniValue(const QString& file, const QString& section, const QString& key,
                    const QString& value);
+
+namespace settings {
+// While one lives, the settings file is only read: a missing key reads as its default without
+// being written, and no write reaches the file, which stays byte for byte as it was. For the
+// commands that only look (--check, --status, --send-test). Scopes nest; one thread.
+class LookOnly final {
+ public:
+  LookOnly();
+  ~LookOnly();
+  LookOnly(const LookOnly&) = delete;
+  LookOnly& operator=(const LookOnly&) = delete;
+};
+bool lookingOnly();
+}  // namespace settings
 
 // The settings file beside the executable: its folder followed by "Ulakhan.Ini", or the file
 // of that name in another letter case that is there (one copied from Windows, say).
@@ -87,6 +102,11 @@ QString storedValue(const QString& file, const IniKey& k);
 
 // Every key above, in the order in which a new file receives them.
 const QList<const IniKey*>& catalogue();
+
+// Writes every key a read would write back (writeDefault), each with its default, in the
+// catalogue's order, into path: the file a first start leaves, complete. A new file is
+// readable by its owner only. Raises profile::ProfileError when it cannot be written.
+void writeDefaults(const QString& path);
 
 // Optional section "Servis Adresleri": read, never written. A key named after a SOAP service
 // replaces its built-in endpoint; the service name followed by " Namespace" its namespace.

@@ -47,7 +47,17 @@ int closedPort() {
 TEST_F(ConsoleTest, check_passesAGoodConfigurationWithoutSendingAnything) {
   const Outcome o = check();
   EXPECT_EQ(o.failures, 0) << o.text().toStdString();
-  EXPECT_TRUE(o.of(Verdict::Warn).isEmpty()) << o.text().toStdString();
+  // This hotel database has no RES and MISAFIR tables, so no views over them: sending does not
+  // need them, which is worth a warning, not a failure.
+  const QList<CheckLine> warnings = o.of(Verdict::Warn);
+  ASSERT_EQ(warnings.size(), 2) << o.text().toStdString();
+  for (const CheckLine& w : warnings)
+    EXPECT_TRUE(console::checkLineText(w).contains(
+        QRegularExpression("^WARN  Görünüm: \"ZRT_(RES_SMS|SMS_RAPOR)\" okunamadı .*gönderim onu gerektirmez$")))
+        << console::checkLineText(w).toStdString();
+  EXPECT_TRUE(o.text().contains("OK    Veritabanına yazma: dosya, klasörü ve işaretleme deyimleri yazılabilir"))
+      << o.text().toStdString();
+  EXPECT_TRUE(o.text().contains("OK    Gönderim kaydı: ")) << o.text().toStdString();
   EXPECT_TRUE(o.text().contains(QRegularExpression(
       "OK    Sağlayıcı adresi \\(gönderim\\): http://127\\.0\\.0\\.1:\\d+/post: bağlantı kuruldu")))
       << o.text().toStdString();
@@ -115,6 +125,9 @@ TEST_F(ConsoleTest, check_namesTheSettingToChangeForEachBrokenConfiguration) {
        },
        "[Veritabani] SMS Table Durum Update Table Name", "\"SMS_DURUM\" tablosunda \"DURUM\" sütunu yok",
        "DROP TABLE SMS_DURUM"},
+      {"no LOG table while rows are marked through the update table",
+       [&] { sql("ALTER TABLE LOG RENAME TO LOG_X"); },
+       "[Veritabani] SMS Table Durum Update Table Name", "okunamadı (no such table: LOG)", "ALTER TABLE LOG_X RENAME TO LOG"},
       {"jobs table missing", [&] { sql("ALTER TABLE DTSMSJOBS RENAME TO DTSMSJOBS_X"); },
        "[Guncelleme] Tablolar Yaratıldı", "\"DTSMSJOBS\" okunamadı", "ALTER TABLE DTSMSJOBS_X RENAME TO DTSMSJOBS"},
       {"post address empty", [&] { setSetting(ini::PostUrl, ""); }, "[SMS] SMS Post URL", "adres boş"},
@@ -155,6 +168,61 @@ TEST_F(ConsoleTest, check_namesTheSettingToChangeForEachBrokenConfiguration) {
   }
   EXPECT_EQ(server.requestCount(), 0u);
   EXPECT_EQ(untrusted.requestCount(), 0u);
+}
+
+// Failures the tables and columns alone do not show: rows that could not be marked, and a
+// view an active job reads but the hotel database cannot have.
+TEST_F(ConsoleTest, check_failsWhatWouldStopEveryPassBeyondTablesAndColumns) {
+  struct Case {
+    const char* name;
+    QStringList arrange;  // statements
+    std::function<void()> settings;
+    QString line;  // the failing line begins so
+    QStringList undo;
+  };
+  const QList<Case> cases{
+      {"the update table is a view",
+       {"CREATE VIEW SMS_V AS SELECT * FROM SMS"},
+       [&] { setSetting(ini::UpdateTableName, "SMS_V"); },
+       "FAIL  Veritabanına yazma: gönderilen mesajlar işaretlenemez: cannot modify SMS_V because it is a view",
+       {"DROP VIEW SMS_V"}},
+      {"an active job reads a view the hotel database cannot have",
+       {"INSERT INTO DTSMSJOBS (GOREVADI, SELECTSQL, UPDATESQL, AKTIF) VALUES ('Uçuş hatırlatma', "
+        "'INSERT INTO SMS (TEL, MESAJ, DURUM) SELECT TEL, ''x'', 0 FROM zrt_res_sms', 'SELECT 1', 1)"},
+       {},
+       "FAIL  Görünüm: \"ZRT_RES_SMS\" okunamadı ve oluşturulamaz (",
+       {"DELETE FROM DTSMSJOBS"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const QString& q : c.arrange)
+      sql(q);
+    const QByteArray settings = readTextFile(iniPath()).toUtf8();
+    if (c.settings)
+      c.settings();
+    const Outcome o = check();
+    const QList<CheckLine> failed = o.of(Verdict::Fail);
+    EXPECT_EQ(o.failures, 1) << o.text().toStdString();
+    if (failed.size() == 1) {
+      EXPECT_TRUE(console::checkLineText(failed[0]).startsWith(c.line)) << o.text().toStdString();
+    }
+    writeTextFile(iniPath(), settings);
+    for (const QString& q : c.undo)
+      sql(q);
+  }
+  // A view the program has not made yet, over hotel tables that are there: made at the start.
+  sql("CREATE TABLE MISAFIR (MID int, TEL2 nvarchar(20), SOYAD nvarchar(50), ADI nvarchar(50))");
+  sql("CREATE TABLE RES (KNO int, MID1 int, DURUM nvarchar(1), GUCUSK nvarchar(10), GUCUSSAAT datetime, "
+      "GUCUSTARIH datetime, SMSGONDERILDI int, MADI1 nvarchar(50))");
+  sql("INSERT INTO DTSMSJOBS (GOREVADI, SELECTSQL, UPDATESQL, AKTIF) VALUES ('Uçuş', 'SELECT * FROM ZRT_RES_SMS', 'SELECT 1', 1)");
+  const Outcome before = check();
+  EXPECT_EQ(before.failures, 0) << before.text().toStdString();
+  EXPECT_TRUE(before.text().contains("WARN  Görünüm: \"ZRT_RES_SMS\" henüz yok; program açılışta oluşturur"))
+      << before.text().toStdString();
+  sql("DROP TABLE RES");
+  sql("DROP TABLE MISAFIR");
+  // The job's failure names it.
+  EXPECT_TRUE(check().text().contains("etkin Görev \"Uçuş\" onu okuyor, her tarama bu yüzden durur"));
 }
 
 TEST_F(ConsoleTest, check_reportsAMissingSettingsFileWithoutCreatingIt) {

@@ -103,7 +103,7 @@ TEST_F(ConsoleTest, service_logsEachEventOnOneStampedLineAndAnIdleScanOnlyOnce) 
       service.stop("test");
   });
   ASSERT_EQ(code, Service::Stopped);
-  const QRegularExpression shape(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d (INFO |WARN |ERROR) \S)");
+  const QRegularExpression shape(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d (INFO |WARN |ERROR) \S)");
   for (const QString& l : logLines)
     EXPECT_TRUE(shape.match(l).hasMatch()) << l.toStdString();
   int idle = 0;
@@ -114,6 +114,10 @@ TEST_F(ConsoleTest, service_logsEachEventOnOneStampedLineAndAnIdleScanOnlyOnce) 
   EXPECT_TRUE(logHas("INFO  Gönderim Aktif ..."));
   EXPECT_TRUE(logHas("INFO  Toplam 1 Adet SMS Gönderildi..."));
   EXPECT_EQ(phonesReceived(), QStringList{"905321112233"});
+  // The message's own line, from the send pass: its key, the phone masked but for four digits.
+  EXPECT_FALSE(logLines.filter(QRegularExpression(R"(INFO  Gönderildi: anahtar \d+, tel \*{8}2233, )")).isEmpty())
+      << logLines.join("\n").toStdString();
+  EXPECT_TRUE(logLines.filter("905321112233").isEmpty()) << logLines.join("\n").toStdString();
 }
 
 TEST_F(ConsoleTest, service_refusesSettingsThatMakeSendingImpossible_withoutWaitingForTheDatabase) {
@@ -128,6 +132,8 @@ TEST_F(ConsoleTest, service_refusesSettingsThatMakeSendingImpossible_withoutWait
       {ini::Firma, "4", "[SMS] SMS Firma (1-FigenSoft / 2-FastSMS / 3-Diger)"},
       {ini::Firma, "dataport", "[SMS] SMS Firma (1-FigenSoft / 2-FastSMS / 3-Diger)"},
       {ini::KontrolAraligi, "beş", "[Tarama] Veritabanı Kontral Aralığı (Sn)"},
+      // Every scan would fail on it: a placeholder is no address to send to.
+      {ini::PostUrl, "https://sms.otel.invalid/post", "[SMS] SMS Post URL"},
   };
   addRow("905321112233", "Satır");
   // An unreachable database must not delay the verdict.
@@ -147,6 +153,45 @@ TEST_F(ConsoleTest, service_refusesSettingsThatMakeSendingImpossible_withoutWait
     EXPECT_TRUE(logHas("ERROR Bu ayarlarla gönderim yapılamaz; hizmet duruyor."));
     EXPECT_EQ(service.dm().connectAttempts(), 0);
     writeTextFile(iniPath(), before.toUtf8());
+  }
+  EXPECT_EQ(server.requestCount(), 0u);
+}
+
+// What --check fails in the database (found once it is reached) fails every pass alike: the
+// service ends with status 2 and the line that names what to change, before any scan.
+TEST_F(ConsoleTest, service_refusesADatabaseThatWouldFailEveryPass) {
+  struct Case {
+    const char* name;
+    std::function<void()> breakIt;
+    QString line;
+    QString undo = {};
+  };
+  const QList<Case> cases{
+      {"flag column misnamed", [&] { setSetting(ini::DurumField, "GONDERILDI"); },
+       "ERROR FAIL  Kuyruk sütunu: gönderildi bayrağı sütunu \"GONDERILDI\""},
+      {"no LOG table", [&] { sql("ALTER TABLE LOG RENAME TO LOG_X"); }, "ERROR FAIL  LOG tablosu: okunamadı",
+       "ALTER TABLE LOG_X RENAME TO LOG"},
+      {"update table missing", [&] { setSetting(ini::UpdateTableName, "SMS_DURUM"); },
+       "ERROR FAIL  Güncelleme tablosu: \"SMS_DURUM\" okunamadı"},
+      {"an active job reads a view the hotel cannot have",
+       [&] { sql("INSERT INTO DTSMSJOBS (GOREVADI, SELECTSQL, UPDATESQL, AKTIF) VALUES ('Uçuş', "
+                 "'SELECT * FROM ZRT_RES_SMS', 'SELECT 1', 1)"); },
+       "ERROR FAIL  Görünüm: \"ZRT_RES_SMS\" okunamadı", "DELETE FROM DTSMSJOBS"},
+  };
+  addRow("905321112233", "Satır");
+  const QByteArray good = readTextFile(iniPath()).toUtf8();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.breakIt();
+    logLines.clear();
+    Service service(log);
+    EXPECT_EQ(runUntilFinished(service, 10000), Service::Unusable);
+    EXPECT_TRUE(logHas(c.line)) << logLines.join("\n").toStdString();
+    EXPECT_TRUE(logHas("ERROR Bu ayarlarla gönderim yapılamaz; hizmet duruyor."));
+    EXPECT_EQ(service.sender(), nullptr);
+    writeTextFile(iniPath(), good);
+    if (!c.undo.isEmpty())
+      sql(c.undo);
   }
   EXPECT_EQ(server.requestCount(), 0u);
 }

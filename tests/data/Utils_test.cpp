@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -215,6 +216,31 @@ TEST_F(SendLogTest, readOnlyLogIsLeftAsItIs) {
   EXPECT_NO_THROW(WriteActionLog("Sms.log", "yeni"));
   EXPECT_EQ(readTextFile(logPath()).toUtf8(), before);
   QFile::setPermissions(logPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+// A full log becomes Sms.log.1 (an older one .2, ...); the oldest beyond those kept goes. Each
+// file is a whole log of its own, readable by the program's user only.
+TEST_F(SendLogTest, aFullLogIsRotatedAndTheOldestDropped) {
+  setActionLogRotation({200, 2});
+  for (int i = 1; i <= 12; ++i) {
+    WriteActionLog("Sms.log", QString("kayıt %1 ").arg(i) + QString(40, u'x'));
+    now = now.addSecs(1);
+  }
+  setActionLogRotation({});
+  QStringList files = QDir(exe.path() + "/Actions").entryList(QDir::Files);
+  EXPECT_EQ(files, (QStringList{"Sms.log", "Sms.log.1", "Sms.log.2"}));
+  for (const QString& f : files) {
+    SCOPED_TRACE(f.toStdString());
+    EXPECT_LT(QFileInfo(logPath(f)).size(), 200 + 100);
+    EXPECT_FALSE(keys(f).isEmpty());
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther |
+                                            QFileDevice::WriteOther;
+    EXPECT_FALSE(QFileInfo(logPath(f)).permissions() & others);
+  }
+  // The newest entry is in the current file, the first ones are gone.
+  EXPECT_TRUE(readTextFile(logPath()).contains("kayıt 12 "));
+  for (const QString& f : files)
+    EXPECT_FALSE(readTextFile(logPath(f)).contains("kayıt 1 ")) << f.toStdString();
 }
 
 TEST_F(SendLogTest, xmlPost_sendsUtf8XmlAndLogsWithPasswordMasked) {

@@ -130,8 +130,8 @@ check_rows
 total=$(sql "SELECT count(*) FROM SMS WHERE KULLANICI IS NOT 'ARSIV'")
 [ "$(received)" = "$total" ] || fail "the simulator received $(received) messages for $total rows"
 
-# 3. One line per event: a time stamp, a level, a text.
-bad=$(grep -v -c -E '^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} (INFO |WARN |ERROR) .' "$work"/service*.log | awk -F: '{s+=$NF} END {print s}')
+# 3. One line per event: a time stamp (ISO 8601, with the zone's offset), a level, a text.
+bad=$(grep -v -c -E '^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}[+-][0-9]{2}:[0-9]{2} (INFO |WARN |ERROR) .' "$work"/service*.log | awk -F: '{s+=$NF} END {print s}')
 [ "$bad" = 0 ] || fail "$bad log lines without a time stamp and a level"
 grep -q "INFO  Toplam [0-9]* Adet SMS Gönderildi..." "$work/service2.log" || fail "the batch's count is not in the log"
 

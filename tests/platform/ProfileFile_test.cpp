@@ -249,6 +249,61 @@ TEST_F(ProfileFileTest, createdFileIsOwnerOnlyAndExistingFileKeepsItsMode) {
 #endif
 
 #ifndef Q_OS_WIN
+// Who rewrites a settings file must not change who owns it: root rewriting the service user's
+// file, and a user rewriting a shared file of root's, which a replacement could not keep
+// (rewritten in place then). Needs root to hand files to another user; skipped otherwise.
+TEST_F(ProfileFileTest, rewriteKeepsTheFilesOwnerGroupAndMode) {
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "needs root to create files of another user";
+  constexpr uid_t kOther = 65534;  // nobody
+  struct Case {
+    const char* name;
+    uid_t fileOwner;
+    int mode;
+    uid_t writer;  // the process that rewrites it
+  };
+  const Case cases[] = {{"root rewrites the service user's file", kOther, 0640, 0},
+                        {"a user rewrites root's shared file", 0, 0666, kOther}};
+  const QString shared = dir.file("shared");
+  ASSERT_TRUE(QDir().mkpath(shared));
+  ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0777), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = shared + "/Ulakhan.Ini";
+    writeTextFile(path, "[SMS]\nSMS Username=otel\n");
+    const QByteArray name = QFile::encodeName(path);
+    ASSERT_EQ(::chown(name.constData(), c.fileOwner, c.fileOwner), 0);
+    ASSERT_EQ(::chmod(name.constData(), c.mode), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (c.writer != 0 && (::setgid(c.writer) != 0 || ::setuid(c.writer) != 0))
+        ::_exit(3);
+      try {
+        profile::writeString(path, "SMS", "SMS Password", "gizli");
+      } catch (...) {
+        ::_exit(2);
+      }
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(name.constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, c.fileOwner);
+    EXPECT_EQ(st.st_gid, c.fileOwner);
+    EXPECT_EQ(int(st.st_mode & 07777), c.mode);
+    EXPECT_EQ(readBytes(path), "[SMS]\nSMS Username=otel\nSMS Password=gizli\n");
+    EXPECT_EQ(QDir(shared).entryList(QDir::Files | QDir::Hidden), QStringList{"Ulakhan.Ini"});
+    QFile::remove(path);
+  }
+}
+#endif
+
+#ifndef Q_OS_WIN
 // A full disk, for real: the write runs in a child process whose file-size limit stops it
 // part-way (EFBIG, as a full disk gives ENOSPC). The old file stays whole.
 TEST_F(ProfileFileTest, writeThatCannotReachTheDiskKeepsTheOldFile) {

@@ -201,3 +201,32 @@ TEST_F(SettingsTest, catalogueListsEachKeyOnce) {
 }
 
 }  // namespace
+
+namespace {
+// While only looking, a missing key reads as its default and nothing reaches the file.
+TEST_F(SettingsTest, lookingOnlyReadsDefaultsWithoutWritingAndDropsWrites) {
+  writeTextFile(ini, "[SMS]\r\nSMS Username=otel\r\n");
+  const QByteArray before = readBytes(ini);
+  {
+    const settings::LookOnly lookOnly;
+    EXPECT_EQ(ReadIniValue(ini, ini::Username), "otel");
+    EXPECT_EQ(ReadIniValue(ini, ini::KontrolAraligi), "30");
+    EXPECT_EQ(ReadIniValue(ini, ini::UpdateTableName, "KUYRUK"), "KUYRUK");
+    WriteIniValue(ini, ini::Password, "gizli");
+    EXPECT_EQ(readBytes(ini), before);
+  }
+  EXPECT_EQ(ReadIniValue(ini, ini::KontrolAraligi), "30");
+  EXPECT_NE(readBytes(ini), before);
+  EXPECT_TRUE(prompts.messages.isEmpty());
+}
+
+TEST_F(SettingsTest, writeDefaultsGivesEveryKeyAReadWritesBackInTheFirstStartsOrder) {
+  ini::writeDefaults(ini);
+  EXPECT_EQ(sections(ini), (QStringList{"Veritabani", "SMS", "Guncelleme", "Tarama", "Acilis", "Liste Kolonlari"}));
+  for (const IniKey* k : ini::catalogue()) {
+    SCOPED_TRACE(k->keyName().toStdString());
+    const QString stored = profile::readString(ini, k->sectionName(), k->keyName(), "<yok>");
+    EXPECT_EQ(stored, k->writeDefault ? k->defaultText() : QString("<yok>"));
+  }
+}
+}  // namespace
