@@ -16,7 +16,9 @@
 #   garbage  FastApi answering every message with an HTML page (--service)
 #   drop     a provider closing the connection in the middle of its reply (--service)
 #   symlink  two services on one SQLite file, the second through a symbolic link
-#   lockdel  two services on one queue while the queue's lock file is deleted every 2 s
+#   lockdel  two services on one queue while every *.lock file beside the database is deleted
+#            every 2 s (the lock is on the database file itself on Linux: there is none to
+#            delete; on Windows the lock file cannot be deleted while it is held)
 #   errorbox a window showing an unanswered error box beside a service on the same queue
 #   nullrow  a queue whose first rows cannot be sent (no phone, no key) (--service)
 #   sighup   SIGHUP to the service at random moments inside provider calls, then restarted
