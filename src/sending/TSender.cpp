@@ -628,10 +628,11 @@ void TSender::Impl::sendPass(TSender& s) {
     for (const QueueRow& row : rows) {
       if (!op.taramaDown() || stopRequested)
         break;
-      // Someone deleted the lock file meanwhile: another copy may be sending now.
+      // The database file was replaced meanwhile: another copy may be sending from the new one.
       if (!queueLock.stillHeld())
-        RaiseError(QStringLiteral("Kuyruk kilidi dosyası silinmiş ya da değiştirilmiş; gönderim bu "
-                                  "satırda durdu, bir sonraki taramada kilit yeniden alınır."));
+        RaiseError(QStringLiteral("Veritabanı dosyası gönderim sırasında değiştirilmiş, kuyruk kilidi "
+                                  "geçersiz kaldı; gönderim bu satırda durdu, bir sonraki taramada "
+                                  "kilit yeniden alınır."));
       const QString why = unsendable(row);
       if (!why.isEmpty()) {
         const QString name = describeRow(row, dm.KeyField);
