@@ -175,6 +175,14 @@ check_crash() {
   esac
 }
 
+# A scenario with its own provider delay and queue length; the end stops its simulator and
+# puts both back.
+begin_scenario() { saved_slow="$slow"; saved_rows="$rows"; slow="$1"; rows="$2"; }
+end_scenario() {
+  kill "$sim_pid" 2>/dev/null; wait "$sim_pid" 2>/dev/null
+  slow="$saved_slow"; rows="$saved_rows"
+}
+
 run_kill() {
   setup kill
   local k=0 in_call=0
@@ -237,9 +245,7 @@ run_missing() {
 }
 
 run_two() {
-  local saved_slow="$slow" saved_rows="$rows"
-  slow=1000
-  rows=40
+  begin_scenario 1000 40
   setup two
   # The second copy: its own folder, the same database file.
   mkdir -p "$work/second"
@@ -254,9 +260,7 @@ run_two() {
   kill -KILL "$first" "$second" 2>/dev/null; wait "$first" "$second" 2>/dev/null
   app_pid=""
   report two
-  kill "$sim_pid" 2>/dev/null; wait "$sim_pid" 2>/dev/null
-  slow="$saved_slow"
-  rows="$saved_rows"
+  end_scenario
 }
 
 # start_service DIR LOG: the program as a service in DIR; its pid in svc_pid.
@@ -283,10 +287,9 @@ all_decided() { [ $(( $(sql "SELECT count(*) FROM SMS WHERE DURUM=1") + $(held_c
 # slow, garbage, drop: every call's outcome is unknown. Each message goes out twice at most
 # (once more after the unknown outcome), is then held back, and the queue behind it is tried.
 run_unknown() {
-  local name="$1" provider="$2" saved_slow="$slow" saved_rows="$rows"
+  local name="$1" provider="$2"
   shift 2
-  rows=5
-  [ "$name" = slow ] && slow=7000 || slow=0
+  begin_scenario "$([ "$name" = slow ] && echo 7000 || echo 0)" 5
   setup "$name" "$provider" "$@"
   start_service "$work/demo" "$work/service.err"
   wait_for 150 all_decided || echo "$name: not every message was sent or held in time" >&2
@@ -297,15 +300,13 @@ run_unknown() {
   [ "$tried" = "$rows" ] || miss "$name: only $tried of $rows messages were tried"
   [ "$(held_count)" -gt 0 ] || [ "$(unsent)" = 0 ] || miss "$name: rows left unsent without being held"
   report "$name" 0 0 1
-  kill "$sim_pid" 2>/dev/null; wait "$sim_pid" 2>/dev/null
-  slow="$saved_slow"; rows="$saved_rows"
+  end_scenario
 }
 
 # symlink, lockdel: two services on one SQLite queue, each in a folder of its own.
 run_pair() {
-  local name="$1" saved_slow="$slow" saved_rows="$rows"
-  slow=1000
-  rows=40
+  local name="$1"
+  begin_scenario 1000 40
   setup "$name"
   mkdir -p "$work/second"
   cp "$work/demo/ulakhan" "$work/second/ulakhan"
@@ -334,16 +335,13 @@ run_pair() {
   second_resends=$(sqlite3 -batch -noheader "$work/second/Ulakhan.Outbox.db" "SELECT count(*) FROM resends" 2>/dev/null || echo 0)
   [ "$second_resends" = 0 ] || echo "$name: the second copy recorded $second_resends resends"
   report "$name"
-  kill "$sim_pid" 2>/dev/null; wait "$sim_pid" 2>/dev/null
-  slow="$saved_slow"; rows="$saved_rows"
+  end_scenario
 }
 
 # A window whose provider cannot be reached shows its error box and nobody clicks; a service
 # beside it on the same queue must still send everything.
 run_errorbox() {
-  local saved_slow="$slow" saved_rows="$rows"
-  slow=0
-  rows=20
+  begin_scenario 0 20
   kill "$dismiss_pid" 2>/dev/null; wait "$dismiss_pid" 2>/dev/null; dismiss_pid=""
   setup errorbox
   mkdir -p "$work/window"
@@ -364,17 +362,14 @@ run_errorbox() {
   stop_service "$svc" errorbox
   kill -KILL "$window" 2>/dev/null; wait "$window" 2>/dev/null
   report errorbox
-  kill "$sim_pid" 2>/dev/null; wait "$sim_pid" 2>/dev/null
-  slow="$saved_slow"; rows="$saved_rows"
+  end_scenario
   start_dismisser
 }
 
 # Rows that cannot be sent, at the head of the queue: each is skipped with one line, the rest
 # goes out.
 run_nullrow() {
-  local saved_slow="$slow" saved_rows="$rows"
-  slow=0
-  rows=20
+  begin_scenario 0 20
   setup nullrow
   sql "DELETE FROM SMS;
        INSERT INTO SMS (ID, TEL, MESAJ, DURUM) VALUES (1, NULL, 'telefonsuz', 0), (2, '', 'boş telefon', 0),
@@ -393,16 +388,13 @@ run_nullrow() {
   [ "$(sql "SELECT count(*) FROM SMS WHERE ID<=5 AND DURUM=0")" = 5 ] || miss "nullrow: an unsendable row was marked"
   sql "DELETE FROM SMS WHERE ID<=5"
   report nullrow
-  kill "$sim_pid" 2>/dev/null; wait "$sim_pid" 2>/dev/null
-  slow="$saved_slow"; rows="$saved_rows"
+  end_scenario
 }
 
 # SIGHUP (a closed terminal) at random moments while a slow provider answers: the service
 # finishes the row under way and ends; started again, it sends the rest.
 run_sighup() {
-  local saved_slow="$slow" saved_rows="$rows"
-  slow=1500
-  rows=30
+  begin_scenario 1500 30
   setup sighup
   local n=0
   while [ "$n" -lt 10 ] && [ "$(unsent)" != 0 ]; do
@@ -418,8 +410,7 @@ run_sighup() {
   wait_empty $((rows * 3 + 60)) || echo "sighup: the queue did not empty in time" >&2
   stop_service "$svc_pid" sighup
   report sighup "$n" 0
-  kill "$sim_pid" 2>/dev/null; wait "$sim_pid" 2>/dev/null
-  slow="$saved_slow"; rows="$saved_rows"
+  end_scenario
 }
 
 start_dismisser

@@ -7,6 +7,7 @@
 #include <QSqlError>
 #include <QThread>
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "SendFixture.h"
@@ -38,6 +39,22 @@ class DeliveryTest : public SendTest {
     server.setHandler([sendResult](const RecordedRequest& r) {
       return soap11(kTempuri, soapOperation(r), "<SendSmsResult>" + sendResult + "</SendSmsResult>");
     });
+  }
+  // Every call times out after the provider took the request: its outcome is unknown.
+  void providerSlowerThanItsTimeOut() {
+    ScriptedReply late(200, "text/plain", "OK");
+    late.delayMs = 1500;
+    formPostProvider(late);
+    sender->setFormPostTimeoutMs(300);
+  }
+  // Passes until the stop condition holds; a pass that ends in an error is just a pass.
+  void passesUntil(int most, const std::function<bool()>& done) {
+    for (int pass = 0; pass < most && !done(); ++pass) {
+      try {
+        sender->LBAktarClick();
+      } catch (const std::exception&) {
+      }
+    }
   }
   // A new data module and sender on the same folder: the program started again.
   void restart() {
@@ -220,10 +237,7 @@ TEST_F(DeliveryTest, databaseLockedAfterTheSend_noSecondSend) {
 // A call that never reported back (a time-out here; a kill in the field) may have reached the
 // provider: the row is sent once more, and the journal records that this was a resend.
 TEST_F(DeliveryTest, unknownOutcome_isSentAgainOnceAndRecordedAsResend) {
-  ScriptedReply late(200, "text/plain", "OK");
-  late.delayMs = 1500;
-  formPostProvider(late);
-  sender->setFormPostTimeoutMs(300);
+  providerSlowerThanItsTimeOut();
   const int a = addRow("5321", "bir");
 
   sender->LBAktarClick();
@@ -247,19 +261,11 @@ TEST_F(DeliveryTest, unknownOutcome_isSentAgainOnceAndRecordedAsResend) {
 // A message whose resend's outcome is unknown too is never sent again on its own; the queue
 // behind it goes on, and the operator either allows one more call or counts it as sent.
 TEST_F(DeliveryTest, unknownTwice_isHeldBackUntilTheOperatorDecides) {
-  ScriptedReply late(200, "text/plain", "OK");
-  late.delayMs = 1500;
-  formPostProvider(late);
-  sender->setFormPostTimeoutMs(300);
+  providerSlowerThanItsTimeOut();
   const int a = addRow("5321", "bir");
   const int b = addRow("5322", "iki");
   // A pass ends at an unknown outcome; the next one resends, and so on down the queue.
-  for (int pass = 0; pass < 6 && op.heldBack != 2; ++pass) {
-    try {
-      sender->LBAktarClick();
-    } catch (const std::exception&) {
-    }
-  }
+  passesUntil(6, [&] { return op.heldBack == 2; });
   ASSERT_EQ(requestsFor("bir"), 2u);
   ASSERT_EQ(requestsFor("iki"), 2u);
   EXPECT_EQ(op.heldBack, 2);
@@ -306,17 +312,9 @@ TEST_F(DeliveryTest, unknownTwice_isHeldBackUntilTheOperatorDecides) {
 // A held entry whose row now holds another message (the key reused) is forgotten, and the new
 // message is not marked on its behalf.
 TEST_F(DeliveryTest, markHeldSent_neverMarksAnotherMessageUnderTheSameKey) {
-  ScriptedReply late(200, "text/plain", "OK");
-  late.delayMs = 1500;
-  formPostProvider(late);
-  sender->setFormPostTimeoutMs(300);
+  providerSlowerThanItsTimeOut();
   const int a = addRow("5321", "bir");
-  for (int pass = 0; pass < 2; ++pass) {
-    try {
-      sender->LBAktarClick();
-    } catch (const std::exception&) {
-    }
-  }
+  passesUntil(2, [] { return false; });
   ASSERT_EQ(sender->heldBack().size(), 1);
   sql("UPDATE SMS SET MESAJ='başka' WHERE ID=?", {a});
   EXPECT_TRUE(sender->markHeldSent(QString::number(a)));
