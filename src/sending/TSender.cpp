@@ -680,6 +680,53 @@ QString TSender::outboxPath() {
 HttpClient& TSender::ht() { return d->ht; }
 void TSender::setRowPauseMs(int ms) { d->rowPauseMs = ms; }
 int TSender::rowPauseMs() const { return d->rowPauseMs; }
+QList<TSender::HeldRow> TSender::heldBack() {
+  QList<HeldRow> out;
+  const Turn turn(*d);  // only for closing the journal afterwards; reading needs no lock
+  for (const Outbox::Entry& e : d->journal().held()) {
+    HeldRow r{e.key, e.phone, QString(), e.started, e.resends, e.provider};
+    const QList<QVariantList> rows = d->dm.select(
+        QStringLiteral("SELECT ") + d->dm.MesajField + QStringLiteral(" FROM ") + d->dm.SMSTable +
+            QStringLiteral(" WHERE ") + d->dm.KeyField + QStringLiteral("=?"),
+        {e.key});
+    if (!rows.isEmpty())
+      r.text = rows.first().value(0).toString();
+    out << r;
+  }
+  d->heldCount = int(out.size());
+  d->showHeld();
+  return out;
+}
+
+void TSender::releaseHeld(const QString& key) {
+  const Turn turn(*d);
+  if (!turn.held())
+    RaiseError(QStringLiteral("Bu kuyruktan başka bir Ulakhan gönderim yapıyor; bekletilen mesaj "
+                              "şimdi serbest bırakılamadı. Biraz sonra yeniden deneyiniz"));
+  Outbox& box = d->journal();
+  if (!box.release(key))
+    RaiseError(QStringLiteral("%1=%2 anahtarlı bekletilen bir mesaj yok").arg(d->dm.KeyField, key));
+  d->heldCount = int(box.held().size());
+  d->showHeld();
+}
+
+void TSender::markHeldSent(const QString& key) {
+  const Turn turn(*d);
+  if (!turn.held())
+    RaiseError(QStringLiteral("Bu kuyruktan başka bir Ulakhan gönderim yapıyor; bekletilen mesaj "
+                              "şimdi işaretlenemedi. Biraz sonra yeniden deneyiniz"));
+  Outbox& box = d->journal();
+  const std::optional<Outbox::Entry> e = box.find(key);
+  if (!e || e->state != Outbox::State::Held)
+    RaiseError(QStringLiteral("%1=%2 anahtarlı bekletilen bir mesaj yok").arg(d->dm.KeyField, key));
+  // A row sent or deleted meanwhile needs no flag; its entry goes all the same.
+  if (d->stillUnsent(key))
+    d->markSent({std::nullopt, QStringLiteral("Gönderilmeden gönderildi sayıldı (operatör kararı)")}, key);
+  box.clear(key);
+  d->heldCount = int(box.held().size());
+  d->showHeld();
+}
+
 bool TSender::busy() const { return d->running > 0; }
 
 void TSender::requestStop() {

@@ -1,4 +1,5 @@
 #pragma once
+#include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QTimer>
@@ -38,6 +39,26 @@ class TSender : public QObject {
 
   // The outbox journal beside the program.
   static QString outboxPath();
+
+  // Messages held back for the operator (outcome unknown after their one resend), oldest
+  // first, with the row's text as the queue holds it now (empty when the row is gone).
+  struct HeldRow {
+    QString key;
+    QString phone;
+    QString text;
+    QDateTime started;  // when the last call began
+    int resends = 0;
+    QString provider;
+  };
+  QList<HeldRow> heldBack();
+  // The operator's decisions on one held message (window and command line alike); each
+  // takes the queue lock for its writes and raises EException when another copy holds it
+  // or no message is held under key.
+  // Send once more: the next pass sends it (a single further call).
+  void releaseHeld(const QString& key);
+  // Mark as sent without sending: the row's flag is written as a pass writes it (with its LOG
+  // line where the LOG is kept), then the journal entry goes.
+  void markHeldSent(const QString& key);
 
   // The form-post client: its cookies live as long as this object.
   HttpClient& ht();

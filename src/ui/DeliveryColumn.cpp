@@ -1,0 +1,85 @@
+#include "ui/DeliveryColumn.h"
+
+#include "ui/DeliveryWords.h"
+
+DeliveryStateProxy::DeliveryStateProxy(QObject* parent) : QIdentityProxyModel(parent) {}
+
+QString DeliveryStateProxy::columnTitle() { return QStringLiteral("İLETİM"); }
+
+void DeliveryStateProxy::setSourceModel(QAbstractItemModel* source) {
+  if (sourceModel())
+    disconnect(sourceModel(), nullptr, this, nullptr);
+  QIdentityProxyModel::setSourceModel(source);
+  if (source)
+    connect(source, &QAbstractItemModel::dataChanged, this, &DeliveryStateProxy::sourceDataChanged);
+}
+
+int DeliveryStateProxy::extraColumn() const {
+  return sourceModel() ? sourceModel()->columnCount() : 0;
+}
+
+int DeliveryStateProxy::sourceColumn(const QString& name) const {
+  const QAbstractItemModel* m = sourceModel();
+  for (int c = 0; m && c < m->columnCount(); ++c)
+    if (m->headerData(c, Qt::Horizontal).toString().compare(name, Qt::CaseInsensitive) == 0)
+      return c;
+  return -1;
+}
+
+int DeliveryStateProxy::columnCount(const QModelIndex& parent) const {
+  if (parent.isValid() || !sourceModel())
+    return 0;
+  // A list without columns yet (never opened) gets none of its own either.
+  const int n = sourceModel()->columnCount();
+  return n > 0 ? n + 1 : 0;
+}
+
+QModelIndex DeliveryStateProxy::index(int row, int column, const QModelIndex& parent) const {
+  if (parent.isValid() || !sourceModel())
+    return QModelIndex();
+  if (column == extraColumn() && row >= 0 && row < sourceModel()->rowCount() && column > 0)
+    return createIndex(row, column);
+  return QIdentityProxyModel::index(row, column, parent);
+}
+
+QModelIndex DeliveryStateProxy::sibling(int row, int column, const QModelIndex& idx) const {
+  return index(row, column, idx.parent());
+}
+
+QModelIndex DeliveryStateProxy::mapToSource(const QModelIndex& proxyIndex) const {
+  if (proxyIndex.isValid() && proxyIndex.column() == extraColumn())
+    return QModelIndex();
+  return QIdentityProxyModel::mapToSource(proxyIndex);
+}
+
+QVariant DeliveryStateProxy::data(const QModelIndex& idx, int role) const {
+  if (!idx.isValid() || idx.column() != extraColumn())
+    return QIdentityProxyModel::data(idx, role);
+  if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::ToolTipRole)
+    return QVariant();
+  const auto cell = [&](const QString& name) {
+    const int c = sourceColumn(name);
+    return c < 0 ? QString() : sourceModel()->index(idx.row(), c).data().toString();
+  };
+  return deliveryWord(cell(QStringLiteral("OPERATORSMSRESULT")), cell(QStringLiteral("OPERATORSMSID")),
+                      cell(QStringLiteral("SONUC")));
+}
+
+QVariant DeliveryStateProxy::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation == Qt::Horizontal && section == extraColumn() && section > 0)
+    return role == Qt::DisplayRole ? QVariant(columnTitle()) : QVariant();
+  return QIdentityProxyModel::headerData(section, orientation, role);
+}
+
+Qt::ItemFlags DeliveryStateProxy::flags(const QModelIndex& idx) const {
+  if (idx.isValid() && idx.column() == extraColumn())
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+  return QIdentityProxyModel::flags(idx);
+}
+
+void DeliveryStateProxy::sourceDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+  // The provider's answer of a row changed: its word may have too.
+  const int c = extraColumn();
+  if (c > 0)
+    Q_EMIT dataChanged(index(topLeft.row(), c), index(bottomRight.row(), c));
+}
