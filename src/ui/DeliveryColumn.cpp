@@ -1,10 +1,19 @@
 #include "ui/DeliveryColumn.h"
 
-#include "ui/DeliveryWords.h"
+#include <QDateTime>
+
+#include "platform/Clock.h"
+#include "sending/DeliveryState.h"
 
 DeliveryStateProxy::DeliveryStateProxy(QObject* parent) : QIdentityProxyModel(parent) {}
 
 QString DeliveryStateProxy::columnTitle() { return QStringLiteral("İLETİM"); }
+
+void DeliveryStateProxy::setQueue(const QString& firma, const QString& flagColumn, const QString& dateColumn) {
+  m_firma = firma;
+  m_flag = flagColumn;
+  m_date = dateColumn;
+}
 
 void DeliveryStateProxy::setSourceModel(QAbstractItemModel* source) {
   if (sourceModel())
@@ -58,11 +67,15 @@ QVariant DeliveryStateProxy::data(const QModelIndex& idx, int role) const {
   if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::ToolTipRole)
     return QVariant();
   const auto cell = [&](const QString& name) {
-    const int c = sourceColumn(name);
-    return c < 0 ? QString() : sourceModel()->index(idx.row(), c).data().toString();
+    const int c = name.isEmpty() ? -1 : sourceColumn(name);
+    return c < 0 ? QVariant() : sourceModel()->index(idx.row(), c).data();
   };
-  return deliveryWord(cell(QStringLiteral("OPERATORSMSRESULT")), cell(QStringLiteral("OPERATORSMSID")),
-                      cell(QStringLiteral("SONUC")));
+  StoredDelivery row;
+  row.sent = cell(m_flag).toInt() == 1;
+  row.operatorId = cell(QStringLiteral("OPERATORSMSID")).toString();
+  row.operatorResult = cell(QStringLiteral("OPERATORSMSRESULT")).toString();
+  row.recent = deliveryCheckStillAsks(cell(m_date).toDateTime(), Clock::now());
+  return deliveryStateText(deliveryState(row, m_firma));
 }
 
 QVariant DeliveryStateProxy::headerData(int section, Qt::Orientation orientation, int role) const {

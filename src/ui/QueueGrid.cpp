@@ -204,6 +204,8 @@ QueueGrid::QueueGrid(QWidget* parent) : QTableView(parent) {
   // The proxy sorts; the rows as read stay in the dataset's order, which the send pass and
   // the current row follow.
   m_proxy->setSortRole(Qt::EditRole);
+  // Texts in the order of the operator's language (İ after I, not after Z).
+  m_proxy->setSortLocaleAware(true);
   m_header->setSortIndicatorShown(true);
   m_header->setSortIndicatorClearable(true);
   m_header->setSortIndicator(-1, Qt::AscendingOrder);

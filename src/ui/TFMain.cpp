@@ -107,6 +107,7 @@ TFMain::TFMain(TFDM& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm) {
   m_model = new DatasetModel(&dm.tSMS, this);
   m_delivery = new DeliveryStateProxy(this);
   m_delivery->setSourceModel(m_model);
+  m_delivery->setQueue(dm.Firma, dm.DurumField, dm.TarihField);
   dbg->setSourceModel(m_delivery);
   // The delivery state is read beside the phone, not off-screen at the far right; it means
   // nothing for rows not sent yet.

@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QSet>
 #include <QStyle>
 #include <QTableWidget>
 #include <QTest>
@@ -47,47 +48,59 @@ class OperatorDay : public UiTest {
     QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
                       QPoint(h->sectionViewportPosition(c) + h->sectionSize(c) / 2, h->height() / 2));
   }
-  void insertSent(const QString& tel, const QString& date, const QString& result) {
+  // A sent row dated hoursAgo before now, with the provider's id and status answer.
+  void insertSent(const QString& tel, int hoursAgo, const QString& id, const QString& result) {
+    const QString date = QDateTime::currentDateTime().addSecs(-3600 * hoursAgo).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const auto literal = [](const QString& v) {
+      return v.isNull() ? QStringLiteral("NULL") : QLatin1Char('\'') + v + QLatin1Char('\'');
+    };
     run(QStringLiteral("INSERT INTO SMS (TEL,MESAJ,DURUM,GTARIH,OPERATORSMSID,OPERATORSMSRESULT) "
-                       "VALUES ('%1','m',1,'%2','id-%1',%3)")
-            .arg(tel, date, result.isNull() ? QStringLiteral("NULL") : QLatin1Char('\'') + result + QLatin1Char('\'')));
+                       "VALUES ('%1','m',1,'%2',%3,%4)")
+            .arg(tel, date, literal(id), literal(result)));
   }
 };
 
 // ---- the archive ----
 
 TEST_F(OperatorDay, archiveOpensNewestFirstSortsByAnyHeaderAndShowsTheDeliveryStateInView) {
+  // FastApi: every accepted message has an id, and the status check asks for a day.
+  writeSettings("[SMS]\r\nSMS Username=user\r\nSMS Password=secret\r\n"
+                "SMS Firma (1-FigenSoft / 2-FastSMS / 3-Diger)=2\r\nFastSMS Yeni Versiyon Aktif=1\r\n",
+                false);
   start();
-  insertSent(QStringLiteral("5302"), QStringLiteral("2026-12-15 09:00:00"), QStringLiteral("1"));
-  insertSent(QStringLiteral("5301"), QStringLiteral("2026-12-17 09:00:00"), QString());
-  insertSent(QStringLiteral("5303"), QStringLiteral("2026-12-16 09:00:00"), QStringLiteral("1"));
+  insertSent(QStringLiteral("5302"), 48, QStringLiteral("id-2"), QStringLiteral("UNDELIVERED"));
+  insertSent(QStringLiteral("5301"), 1, QStringLiteral("id-1"), QString());
+  insertSent(QStringLiteral("5304"), 72, QStringLiteral(""), QString());
+  insertSent(QStringLiteral("5303"), 25, QStringLiteral("id-3"), QStringLiteral("1"));
   run(QStringLiteral("INSERT INTO SMS (TEL,MESAJ,DURUM) VALUES ('5309','unsent',0)"));
 
   w->TabDurum->setCurrentIndex(1);
   // The text says what happened, not what was about to.
-  EXPECT_TRUE(w->statusText().startsWith(QStringLiteral("Arşiv Açıldı : 3"))) << w->statusText().toStdString();
-  EXPECT_EQ(shown(QStringLiteral("TEL")), (QStringList{"5301", "5303", "5302"}));
+  EXPECT_TRUE(w->statusText().startsWith(QStringLiteral("Arşiv Açıldı : 4"))) << w->statusText().toStdString();
+  EXPECT_EQ(shown(QStringLiteral("TEL")), (QStringList{"5301", "5303", "5302", "5304"}));
 
-  // The state in words, where it is seen without scrolling, beside the row's raw answer.
+  // The state in words, where it is seen without scrolling: no answer yet within the day the
+  // check asks, the provider's "1", its "undelivered", and no id from a provider that gives one.
   const int state = column(DeliveryStateProxy::columnTitle());
   ASSERT_GE(state, 0);
   EXPECT_FALSE(w->dbg->isColumnHidden(state));
   QHeaderView* h = w->dbg->horizontalHeader();
   EXPECT_LT(h->sectionViewportPosition(state) + h->sectionSize(state), w->dbg->viewport()->width());
-  const QStringList words{"İletildi", "Bekliyor", "İletilemedi", "Ret", "Belirsiz"};
-  for (const QString& s : shown(DeliveryStateProxy::columnTitle())) EXPECT_TRUE(words.contains(s)) << s.toStdString();
-  const QStringList states = shown(DeliveryStateProxy::columnTitle());
-  EXPECT_EQ(states[1], states[2]);  // the same answer ("1"), the same word
-  EXPECT_NE(states[0], states[1]);  // no answer yet is another state than "1"
+  EXPECT_EQ(shown(DeliveryStateProxy::columnTitle()), (QStringList{"Bekliyor", "İletildi", "İletilemedi", "Ret"}));
+  // The state column sorts like the others, as text in the operator's language.
+  clickHeader(DeliveryStateProxy::columnTitle());
+  const QStringList sorted = shown(DeliveryStateProxy::columnTitle());
+  for (int i = 1; i < sorted.size(); ++i) EXPECT_LE(sorted[i - 1].localeAwareCompare(sorted[i]), 0) << sorted.join(',').toStdString();
+  EXPECT_EQ(QSet<QString>(sorted.begin(), sorted.end()).size(), 4);
 
   // Any header sorts: ascending, then descending.
   clickHeader(QStringLiteral("TEL"));
-  EXPECT_EQ(shown(QStringLiteral("TEL")), (QStringList{"5301", "5302", "5303"}));
+  EXPECT_EQ(shown(QStringLiteral("TEL")), (QStringList{"5301", "5302", "5303", "5304"}));
   clickHeader(QStringLiteral("TEL"));
-  EXPECT_EQ(shown(QStringLiteral("TEL")), (QStringList{"5303", "5302", "5301"}));
+  EXPECT_EQ(shown(QStringLiteral("TEL")), (QStringList{"5304", "5303", "5302", "5301"}));
   // The order holds when the list is read again.
   key(Qt::Key_F5);
-  EXPECT_EQ(shown(QStringLiteral("TEL")), (QStringList{"5303", "5302", "5301"}));
+  EXPECT_EQ(shown(QStringLiteral("TEL")), (QStringList{"5304", "5303", "5302", "5301"}));
 
   // The unsent rows: in the order they go out, without a delivery state.
   w->TabDurum->setCurrentIndex(0);
@@ -95,7 +108,7 @@ TEST_F(OperatorDay, archiveOpensNewestFirstSortsByAnyHeaderAndShowsTheDeliverySt
   EXPECT_EQ(shown(QStringLiteral("TEL")), QStringList{"5309"});
   // And newest first again when the archive is opened anew.
   w->TabDurum->setCurrentIndex(1);
-  EXPECT_EQ(shown(QStringLiteral("TEL")), (QStringList{"5301", "5303", "5302"}));
+  EXPECT_EQ(shown(QStringLiteral("TEL")), (QStringList{"5301", "5303", "5302", "5304"}));
 }
 
 // ---- widths ----
