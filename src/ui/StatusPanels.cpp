@@ -132,8 +132,8 @@ QRect StatusPanels::panelRect(int panel) const {
   const int total = width();
   // The third panel fits its text, up to its width and a quarter of the bar.
   const int w2 = std::min({textWidth(2), kWidths[2], total / 4});
-  // The bar keeps its width down to a fifth of the room.
-  const int w1 = std::min(kWidths[1], std::max(total / 5, 0));
+  // The bar keeps its width (its caption whole) down to a quarter of the room.
+  const int w1 = std::min(kWidths[1], std::max(total / 4, 0));
   const int w0 = std::max(total - w1 - w2, 0);
   const int widths[3] = {w0, w1, w2};
   int x = 0;

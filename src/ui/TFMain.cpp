@@ -508,6 +508,12 @@ void TFMain::refreshList() {
   const Dataset::State state = m_dm.tSMS.state();
   if (state == Dataset::State::Edit || state == Dataset::State::Insert)
     return;
+  // An empty list stays as it is while its query finds no row: reading it again would show
+  // the same nothing, at the cost of compiling its statements at every scan of an idle queue.
+  if (m_dm.tSMS.active() && m_dm.tSMS.recordCount() == 0) {
+    m_dm.tSMSBeforeOpen();
+    if (!m_dm.mayHaveRows(m_dm.tSMS.sql())) return;
+  }
   m_dm.tSMS.reopen();
 }
 
@@ -537,12 +543,15 @@ bool TFMain::TabDurumChange(int newIndex) {
   struct Restore {
     ~Restore() { QApplication::restoreOverrideCursor(); }
   } restore;
+  // The tab's columns first, so the rows read are fitted into the columns they show in.
+  showTabColumns(newIndex);
   try {
     m_dm.tSMS.reopen();
   } catch (...) {
     setStatusText(newIndex == 1 ? QStringLiteral("Arşiv açılamadı.") : QStringLiteral("Liste açılamadı."));
     throw;
   }
+  // The order needs the columns, which the very first reading brings.
   showTabColumns(newIndex);
   if (newIndex == 1)
     setStatusText(QStringLiteral("Arşiv Açıldı : %1 gönderilmiş mesaj (en yenisi üstte)").arg(m_dm.tSMS.recordCount()));
