@@ -1,6 +1,9 @@
 #include "ui/DeliveryColumn.h"
 
+#include <QApplication>
 #include <QDateTime>
+#include <QFontMetrics>
+#include <QSize>
 
 #include "platform/Clock.h"
 #include "sending/DeliveryState.h"
@@ -64,7 +67,7 @@ QModelIndex DeliveryStateProxy::mapToSource(const QModelIndex& proxyIndex) const
 QVariant DeliveryStateProxy::data(const QModelIndex& idx, int role) const {
   if (!idx.isValid() || idx.column() != extraColumn())
     return QIdentityProxyModel::data(idx, role);
-  if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::ToolTipRole)
+  if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::ToolTipRole && role != Qt::SizeHintRole)
     return QVariant();
   const auto cell = [&](const QString& name) {
     const int c = name.isEmpty() ? -1 : sourceColumn(name);
@@ -75,7 +78,10 @@ QVariant DeliveryStateProxy::data(const QModelIndex& idx, int role) const {
   row.operatorId = cell(QStringLiteral("OPERATORSMSID")).toString();
   row.operatorResult = cell(QStringLiteral("OPERATORSMSRESULT")).toString();
   row.recent = deliveryCheckStillAsks(cell(m_date).toDateTime(), Clock::now());
-  return deliveryStateText(deliveryState(row, m_firma));
+  const QString word = deliveryStateText(deliveryState(row, m_firma));
+  if (role == Qt::SizeHintRole)  // the whole word with the cell's margins, whatever the style
+    return QSize(QFontMetrics(QApplication::font()).horizontalAdvance(word) + 16, 0);
+  return word;
 }
 
 QVariant DeliveryStateProxy::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -87,6 +87,8 @@ TEST_F(OperatorDay, archiveOpensNewestFirstSortsByAnyHeaderAndShowsTheDeliverySt
   QHeaderView* h = w->dbg->horizontalHeader();
   EXPECT_LT(h->sectionViewportPosition(state) + h->sectionSize(state), w->dbg->viewport()->width());
   EXPECT_EQ(shown(DeliveryStateProxy::columnTitle()), (QStringList{"Bekliyor", "İletildi", "İletilemedi", "Ret"}));
+  // Fitted to its words, as the other columns are.
+  EXPECT_GT(h->sectionSize(state), QFontMetrics(w->dbg->font()).horizontalAdvance(QStringLiteral("İletilemedi")));
   // The state column sorts like the others, as text in the operator's language.
   clickHeader(DeliveryStateProxy::columnTitle());
   const QStringList sorted = shown(DeliveryStateProxy::columnTitle());
