@@ -76,11 +76,14 @@ miss() { misses+=("$1"); failed=1; }
 sql() { sqlite3 -batch -noheader "$db" "$@"; }
 
 # Message boxes (the error of a tick, a failed write) wait for a click that nobody makes
-# here: they are confirmed as they come, as an operator would.
+# here: they are confirmed as they come, as an operator would. A box bears the program's name
+# like the main window (xdotool matches names without regard to case), so only windows
+# narrower than the main window are boxes.
 start_dismisser() {
   ( while true; do
-      for w in $(xdotool search --name '^ulakhan$' 2>/dev/null); do
-        xdotool key --window "$w" Return 2>/dev/null
+      for w in $(xdotool search --onlyvisible --name '^ulakhan$' 2>/dev/null); do
+        width=$(xdotool getwindowgeometry "$w" 2>/dev/null | awk '/Geometry/ { split($2, g, "x"); print g[1] }')
+        [ "${width:-0}" -lt 600 ] && xdotool key --window "$w" Return 2>/dev/null
       done
       sleep 1
     done ) &

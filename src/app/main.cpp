@@ -2,6 +2,7 @@
 #include <QTimer>
 
 #include "console/CommandLine.h"
+#include "data/DbThread.h"
 #include "data/TFDM.h"
 #include "platform/CurlEventWait.h"
 #include "ui/Boxes.h"
@@ -42,6 +43,8 @@ int main(int argc, char** argv) {
   UlakhanApplication app(argc, argv);
   // Provider calls wait inside the event loop: the window stays alive while one takes long.
   curlwait::setEnabled(true);
+  // So do logins and statements on a database server that does not answer.
+  dbthread::setEnabled(true);
   MessageBoxPrompts boxes;
   prompts::install(&boxes);
 

@@ -190,12 +190,13 @@ int runHeld(Log& log, const Invocation& inv) {
   TSender sender(dm, op);
   try {
     if (inv.command == Command::Held) {
-      const QList<Outbox::Entry> held = sender.heldBack();
-      for (const Outbox::Entry& e : held)
-        out(QStringLiteral("%1\t%2\t%3\t%4 (%5 kez yeniden gönderildi)")
-                .arg(e.key, e.phone, e.provider,
-                     e.started.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
-                .arg(e.resends));
+      const QList<TSender::HeldRow> held = sender.heldBack();
+      for (const TSender::HeldRow& r : held)
+        out(QStringLiteral("%1\t%2\t%3\t%4 (%5 kez yeniden gönderildi)\t%6")
+                .arg(r.key, r.phone, r.provider,
+                     r.started.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+                .arg(r.resends)
+                .arg(r.text.isNull() ? QStringLiteral("(satır artık yok)") : r.text));
       out(held.isEmpty() ? QStringLiteral("Bekletilen mesaj yok.")
                          : QStringLiteral("%1 mesaj bekletiliyor. Bir kez daha göndermek için: ulakhan "
                                           "--release ID; gönderilmiş saymak için: ulakhan --mark-sent ID")
@@ -203,14 +204,13 @@ int runHeld(Log& log, const Invocation& inv) {
       return exitcode::Ok;
     }
     const QString& key = inv.args.at(0);
-    const bool done = inv.command == Command::Release ? sender.releaseHeld(key) : sender.markHeldSent(key);
-    if (!done) {
-      err(QStringLiteral("HATA: %1 anahtarlı bekletilen bir mesaj yok (liste: ulakhan --held)").arg(key));
-      return exitcode::Failed;
+    if (inv.command == Command::Release) {
+      sender.releaseHeld(key);
+      out(QStringLiteral("%1: bir sonraki gönderimde bir kez daha gönderilecek.").arg(key));
+    } else {
+      sender.markHeldSent(key);
+      out(QStringLiteral("%1: gönderilmiş olarak işaretlendi, gönderilmedi.").arg(key));
     }
-    out(inv.command == Command::Release
-            ? QStringLiteral("%1: bir sonraki gönderimde bir kez daha gönderilecek.").arg(key)
-            : QStringLiteral("%1: gönderilmiş olarak işaretlendi, gönderilmedi.").arg(key));
     return exitcode::Ok;
   } catch (const std::exception& e) {
     err(QStringLiteral("HATA: ") + exceptionText(e));

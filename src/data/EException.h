@@ -22,6 +22,20 @@ class EConnectionLost : public EDatabaseError {
   using EDatabaseError::EDatabaseError;
 };
 
+// The database server could not be reached; the next attempt waits for its time (the window
+// backs off while a server is out of reach). The text says when.
+class EDatabaseUnreachable : public EDatabaseError {
+ public:
+  using EDatabaseError::EDatabaseError;
+};
+
+// The database is still busy with earlier work of the window (a statement waiting for a slow
+// server); this one was not started.
+class EDatabaseBusy : public EDatabaseError {
+ public:
+  using EDatabaseError::EDatabaseError;
+};
+
 // Raises EException with message. Never returns.
 [[noreturn]] void RaiseError(const QString& message);
 

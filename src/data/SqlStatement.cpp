@@ -1,4 +1,5 @@
 #include "data/SqlStatement.h"
+#include "data/DbThread.h"
 
 #include <QSqlDriver>
 #include <QSqlError>
@@ -387,7 +388,19 @@ Result run(const QSqlDatabase& db, const QString& sql, const QVariantList& value
   if (!isOdbc(db.driver()))
     return runQt(db, sql, values, onRow);
   try {
-    return runOdbc(db, sql, values, onRow);
+    if (!dbthread::enabled())
+      return runOdbc(db, sql, values, onRow);
+    // On the database thread, the rows kept; they reach onRow here, in the caller's thread.
+    Result result;
+    dbthread::run([&] { result = runOdbc(db, sql, values, RowSink()); });
+    if (onRow) {
+      for (QVariantList& row : result.rows)
+        onRow(row);
+      result.rows.clear();
+    }
+    return result;
+  } catch (const EDatabaseBusy&) {
+    throw;  // the connection is another statement's now: not to be touched here
   } catch (const EConnectionLost&) {
     // Closed, so the owner connects anew at the next statement instead of failing for ever.
     QSqlDatabase(db).close();
@@ -407,27 +420,31 @@ void execText(const QSqlDatabase& db, const QString& sql) {
     return;
   }
   try {
-    StatementHandle holder;
-    const SQLHANDLE stmt = newStatement(db, holder);
-    // Sent as written (no preparing): the operator's batches run as they would in a query window.
-    std::u16string text = sql.toStdU16String();
-    const SQLRETURN r =
-        SQLExecDirectW(stmt, reinterpret_cast<SQLWCHAR*>(text.data()), SQLINTEGER(text.size()));
-    QString error, state;
-    if (r == SQL_ERROR) {
-      error = diagnostics(SQL_HANDLE_STMT, stmt, &state);
-      if (state.startsWith(QLatin1String("08")))
-        throw EConnectionLost(error);
+    dbthread::run([&] {
+      StatementHandle holder;
+      const SQLHANDLE stmt = newStatement(db, holder);
+      // Sent as written (no preparing): the operator's batches run as they would in a query window.
+      std::u16string text = sql.toStdU16String();
+      const SQLRETURN r =
+          SQLExecDirectW(stmt, reinterpret_cast<SQLWCHAR*>(text.data()), SQLINTEGER(text.size()));
+      QString error, state;
+      if (r == SQL_ERROR) {
+        error = diagnostics(SQL_HANDLE_STMT, stmt, &state);
+        if (state.startsWith(QLatin1String("08")))
+          throw EConnectionLost(error);
+        if (error.isEmpty())
+          error = QStringLiteral("Bilinmeyen veritabanı hatası");
+      }
+      const QString later = (r == SQL_NO_DATA || r == SQL_INVALID_HANDLE || r == SQL_NEED_DATA)
+                                ? QString()
+                                : drainResults(stmt);
       if (error.isEmpty())
-        error = QStringLiteral("Bilinmeyen veritabanı hatası");
-    }
-    const QString later = (r == SQL_NO_DATA || r == SQL_INVALID_HANDLE || r == SQL_NEED_DATA)
-                              ? QString()
-                              : drainResults(stmt);
-    if (error.isEmpty())
-      error = later;
-    if (!error.isEmpty())
-      throw EDatabaseError(error);
+        error = later;
+      if (!error.isEmpty())
+        throw EDatabaseError(error);
+    });
+  } catch (const EDatabaseBusy&) {
+    throw;  // the connection is another statement's now: not to be touched here
   } catch (const EConnectionLost&) {
     QSqlDatabase(db).close();
     throw;

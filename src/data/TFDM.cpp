@@ -1,6 +1,7 @@
 #include "data/TFDM.h"
 
 #include <QAtomicInt>
+#include <algorithm>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -11,6 +12,9 @@
 #include <QSqlRecord>
 
 #include "data/ConnectionString.h"
+#include "data/DbThread.h"
+#include "data/ErrorText.h"
+#include "platform/Clock.h"
 #include "data/EException.h"
 #include "data/SqlError.h"
 #include "data/SqlStatement.h"
@@ -29,6 +33,11 @@ struct TFDM::Impl {
   // would otherwise cost one login time-out per statement before the window opens.
   bool settingUp = false;
   QString setUpFailure;
+  // Back-off while a server is out of reach (window only).
+  bool serverConnection = false;
+  int failures = 0;
+  QDateTime nextTry;
+  QString lastFailure;
   // Compiled statements of execRepeated, on the current connection only.
   QHash<QString, QSqlQuery> repeated;
 };
@@ -80,14 +89,39 @@ QSqlDatabase TFDM::DB() {
     return d->db;
   if (d->settingUp && !d->setUpFailure.isNull())
     throw EDatabaseError(d->setUpFailure);
+  // A server out of reach is tried again only at its time: each attempt may wait for the
+  // whole login time-out.
+  if (d->nextTry.isValid() && Clock::now() < d->nextTry)
+    throw EDatabaseUnreachable(unreachableText());
   try {
-    return connect();
+    QSqlDatabase db = connect();
+    d->failures = 0;
+    d->nextTry = QDateTime();
+    return db;
+  } catch (const EDatabaseBusy&) {
+    throw;
   } catch (const EDatabaseError& e) {
     if (d->settingUp)
       d->setUpFailure = e.message();
-    throw;
+    if (!dbthread::enabled() || !d->serverConnection)
+      throw;
+    // Backed off like the service: 5, 10, 20, 40, then every 60 seconds.
+    static constexpr int kBackOff[] = {5, 10, 20, 40, 60};
+    d->lastFailure = e.message();
+    d->nextTry = Clock::now().addSecs(kBackOff[std::min(d->failures, 4)]);
+    ++d->failures;
+    throw EDatabaseUnreachable(unreachableText());
   }
 }
+
+QString TFDM::unreachableText() const {
+  return QStringLiteral("Veritabanı sunucusuna bağlanılamadı; %1'de yeniden denenecek. Sunucunun "
+                        "çalıştığını ve DB Bağlantısı tanımını denetleyiniz.")
+             .arg(d->nextTry.toString(QStringLiteral("HH:mm:ss"))) +
+         QString::fromUtf16(kErrorDetail) + d->lastFailure;
+}
+
+QDateTime TFDM::nextConnectAttempt() const { return d->nextTry; }
 
 int TFDM::connectAttempts() const { return d->attempts; }
 
@@ -123,7 +157,15 @@ QSqlDatabase TFDM::connect() {
                                                                : spec.databaseName);
   const bool readOnlyFile = d->lookOnly && spec.driver == QLatin1String("QSQLITE");
   d->db.setConnectOptions(readOnlyFile ? spec.options + QStringLiteral(";QSQLITE_OPEN_READONLY") : spec.options);
-  if (!d->db.open()) {
+  d->serverConnection = spec.driver == QLatin1String("QODBC");
+  bool opened = false;
+  // A login can wait for a server that never answers: on the database thread when the
+  // window is up (the connection is then used there only).
+  if (d->serverConnection)
+    dbthread::run([&] { opened = d->db.open(); });
+  else
+    opened = d->db.open();
+  if (!opened) {
     const QString text = scrubSecret(sqlErrorText(d->db.lastError()), spec.password);
     d->db = QSqlDatabase();
     QSqlDatabase::removeDatabase(d->connName);
@@ -446,18 +488,19 @@ void TFDM::DataModuleCreate() {
   const QString& f = SettingsPath;
 
   if (ReadIniValue(f, ini::TablolarYaratildi) == QLatin1String("0")) {
-    bool reached = false;
+    bool made = false;
     try {
       const QStringList tables = SqlDialect::createTables(dialect());
-      reached = true;
       for (const QString& sql : tables)
         exec(sql);
+      made = true;
     } catch (const std::exception&) {
-      // A table that exists already: the flag below still goes to "1".
+      // A table that exists already stops the block; so does a file that cannot be written,
+      // missing rights or a lock, which leave the tables unmade.
     }
-    // Only once the statements met an open connection: a first start on a database that
-    // cannot be reached (the default data source, say) tries again at the next start.
-    if (reached)
+    // The flag says the tables are there: set when every statement succeeded, or when they
+    // failed only because both tables exist already. Otherwise the next start tries again.
+    if (made || setUpTablesExist())
       WriteIniValue(f, ini::TablolarYaratildi, QStringLiteral("1"));
   }
 
@@ -509,6 +552,16 @@ void TFDM::DataModuleCreate() {
     sqliteGtarihDefault(*this, cols);
 }
 
+
+bool TFDM::setUpTablesExist() {
+  try {
+    for (const char* table : {"DTSMSJOBS", "SMS"})
+      select(QStringLiteral("SELECT * FROM ") + QLatin1String(table) + QStringLiteral(" WHERE 1=0"));
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
 
 void TFDM::SBKaydetClick() {
   // A new row nobody typed into would be saved as an empty message, which the next scan sends.

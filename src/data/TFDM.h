@@ -1,4 +1,5 @@
 #pragma once
+#include <QDateTime>
 #include <QObject>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -38,6 +39,10 @@ class TFDM : public QObject {
   // cause: unknown provider, driver missing, server unreachable; never the password).
   QSqlDatabase DB();
   bool connected() const;
+  // While a database server is out of reach (window only, see dbthread): when the next
+  // connection attempt may be made; invalid when none is pending. Until then DB() raises
+  // EDatabaseUnreachable at once, naming that time.
+  QDateTime nextConnectAttempt() const;
   // Connection attempts so far (each reads the connection string anew).
   int connectAttempts() const;
   SqlDialect::Kind dialect();
@@ -98,6 +103,9 @@ class TFDM : public QObject {
   QString CurrentConnectionString;
 
  private:
+  QString unreachableText() const;
+  // Both tables that the set-up creates can be read (made now or before, by us or the hotel).
+  bool setUpTablesExist();
   QSqlDatabase connect();
   QSqlQuery& keptStatement(const QSqlDatabase& db, const QString& sql);
   // A statement with its values bound, run; raises EDatabaseError.

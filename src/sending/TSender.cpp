@@ -690,6 +690,55 @@ QString TSender::outboxPath() {
 HttpClient& TSender::ht() { return d->ht; }
 void TSender::setRowPauseMs(int ms) { d->rowPauseMs = ms; }
 int TSender::rowPauseMs() const { return d->rowPauseMs; }
+QList<TSender::HeldRow> TSender::heldBack() {
+  QList<HeldRow> out;
+  const auto done = d->journalUse();
+  for (const Outbox::Entry& e : d->journal().held()) {
+    HeldRow r{e.key, e.phone, QString(), e.started, e.resends, e.provider};
+    const QList<QVariantList> rows = d->dm.select(
+        QStringLiteral("SELECT ") + d->dm.MesajField + QStringLiteral(" FROM ") + d->dm.SMSTable +
+            QStringLiteral(" WHERE ") + d->dm.KeyField + QStringLiteral("=?"),
+        {e.key});
+    if (!rows.isEmpty())
+      r.text = rows.first().value(0).toString();
+    out << r;
+  }
+  d->heldCount = int(out.size());
+  d->showHeld();
+  return out;
+}
+
+void TSender::releaseHeld(const QString& key) {
+  const auto done = d->journalUse();
+  Outbox& box = d->journal();
+  if (!box.release(key))
+    RaiseError(QStringLiteral("%1=%2 anahtarlı bekletilen bir mesaj yok").arg(d->dm.KeyField, key));
+  d->heldCount = int(box.held().size());
+  d->showHeld();
+}
+
+void TSender::markHeldSent(const QString& key) {
+  const Running running(*this, d->running);
+  {
+    const Turn turn(*d);
+    // The pass re-checks a row under this lock; marking outside it could race a copy that
+    // was just told to send the message once more.
+    if (!turn.held())
+      RaiseError(QStringLiteral("Bu kuyruktan başka bir Ulakhan gönderim yapıyor; bekletilen mesaj "
+                                "şimdi işaretlenemedi. Biraz sonra yeniden deneyiniz"));
+    Outbox& box = d->journal();
+    const std::optional<Outbox::Entry> e = box.find(key);
+    if (!e || e->state != Outbox::State::Held)
+      RaiseError(QStringLiteral("%1=%2 anahtarlı bekletilen bir mesaj yok").arg(d->dm.KeyField, key));
+    if (d->rowHolds(*e) && d->stillUnsent(key))
+      d->markSent({std::nullopt, QStringLiteral("Gönderilmeden gönderildi sayıldı (operatör kararı)")}, key);
+    box.clear(key);
+    d->heldCount = int(box.held().size());
+    d->showHeld();
+  }
+  d->sayLater();
+}
+
 bool TSender::busy() const { return d->running > 0; }
 
 void TSender::requestStop() {
@@ -741,47 +790,6 @@ void TSender::TimerSMSTimer() {
 }
 
 void TSender::SQLCheck() { ::SQLCheck(d->dm); }
-
-QList<Outbox::Entry> TSender::heldBack() {
-  const auto done = d->journalUse();
-  return d->journal().held();
-}
-
-bool TSender::releaseHeld(const QString& key) {
-  // No queue lock: a pass of another copy sees the release at its next row, as it should.
-  const auto done = d->journalUse();
-  Outbox& box = d->journal();
-  if (!box.release(key))
-    return false;
-  d->heldCount = box.held().size();
-  d->showHeld();
-  return true;
-}
-
-bool TSender::markHeldSent(const QString& key) {
-  const Running running(*this, d->running);
-  {
-    const Turn turn(*d);
-    // The pass re-checks a row under this lock; marking outside it could race a copy that
-    // was just told to send the message once more.
-    if (!turn.held())
-      RaiseError(QStringLiteral("Kuyruk şu an başka bir Ulakhan tarafından kullanılıyor; "
-                                "biraz sonra yeniden deneyin."));
-    Outbox& box = d->journal();
-    const std::optional<Outbox::Entry> e = box.find(key);
-    if (!e || e->state != Outbox::State::Held)
-      return false;
-    // The row gone, marked by someone else, or its key now naming another message: nothing
-    // to write, only to forget.
-    if (d->rowHolds(*e) && d->stillUnsent(key))
-      d->markSent({}, key);
-    box.clear(key);
-    d->heldCount = box.held().size();
-    d->showHeld();
-  }
-  d->sayLater();
-  return true;
-}
 
 void TSender::LBAktarClick() {
   // A second pass started from inside this one (the "Gönder" command while the window

@@ -1,4 +1,5 @@
 #pragma once
+#include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QTimer>
@@ -40,17 +41,28 @@ class TSender : public QObject {
   // The outbox journal beside the program.
   static QString outboxPath();
 
-  // Messages held back for the operator (their outcome stayed unknown after one resend),
-  // oldest first. Their rows stay unsent in the queue and no pass sends them on its own.
-  QList<Outbox::Entry> heldBack();
-  // The operator allows one more call: the next pass sends the message. False when no message
-  // is held by that key.
-  bool releaseHeld(const QString& key);
-  // The operator says the held message reached the guest: its row is marked as a pass marks
-  // it (flag, sent date, LOG line) with no call, and the journal forgets it. False when no
-  // message is held by that key. Raises when another copy holds the queue, or when the
-  // database cannot be written (the message then stays held).
-  bool markHeldSent(const QString& key);
+  // Messages held back for the operator (outcome unknown after their one resend), oldest
+  // first, with the row's text as the queue holds it now (empty when the row is gone).
+  struct HeldRow {
+    QString key;
+    QString phone;
+    QString text;
+    QDateTime started;  // when the last call began
+    int resends = 0;
+    QString provider;
+  };
+  QList<HeldRow> heldBack();
+  // The operator's decisions on one held message (window and command line alike); each
+  // raises EException when no message is held under key.
+  // Send once more: the next pass sends it (a single further call). Needs no queue lock: a
+  // pass of another copy sees the release at its next row.
+  void releaseHeld(const QString& key);
+  // Mark as sent without sending: the row's flag is written as a pass writes it (sent date,
+  // LOG line where the LOG is kept, a note in the answer column), then the journal entry
+  // goes. Under the queue lock: raises when another copy holds it, or when the database
+  // cannot be written (the message then stays held). A row gone, marked by someone else or
+  // now holding another message under the same key is not written; the entry goes.
+  void markHeldSent(const QString& key);
 
   // The form-post client: its cookies live as long as this object.
   HttpClient& ht();

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 
+#include "data/ErrorText.h"
 #include "data/Utils.h"
 #include "platform/AppPaths.h"
 
@@ -16,7 +17,8 @@ QWidget* ownerOr(QWidget* parent) { return parent ? parent : QApplication::activ
 
 QMessageBox::StandardButton run(QWidget* parent, QMessageBox::Icon icon, const QString& text,
                                 QMessageBox::StandardButtons buttons) {
-  QMessageBox box(icon, AppPaths::applicationTitle(), text, buttons, ownerOr(parent));
+  // The window's own name ("Ulakhan"), whatever the executable is called on this system.
+  QMessageBox box(icon, Boxes::title(), text, buttons, ownerOr(parent));
   if (buttons & QMessageBox::Cancel) box.setEscapeButton(QMessageBox::Cancel);
   const int r = Modal::exec(box);
   if (QAbstractButton* clicked = box.clickedButton()) return box.standardButton(clicked);
@@ -39,11 +41,14 @@ int exec(QDialog& dialog) {
 }  // namespace Modal
 
 namespace Boxes {
+QString title() { return QStringLiteral("Ulakhan"); }
 void message(QWidget* parent, const QString& text) {
-  run(parent, QMessageBox::NoIcon, text, QMessageBox::Ok);
+  // Errors a command catches itself are shown here too: a library's English stays inside a
+  // Turkish sentence.
+  run(parent, QMessageBox::NoIcon, operatorErrorText(text), QMessageBox::Ok);
 }
 void error(QWidget* parent, const QString& text) {
-  run(parent, QMessageBox::Critical, errorBoxText(text), QMessageBox::Ok);
+  run(parent, QMessageBox::Critical, errorBoxText(operatorErrorText(text)), QMessageBox::Ok);
 }
 QMessageBox::StandardButton question(QWidget* parent, const QString& text) {
   return run(parent, QMessageBox::Question, text,

@@ -17,11 +17,14 @@ void setHandler(Handler h);
 int exec(QDialog& dialog);
 }  // namespace Modal
 
-// The program's message boxes, with the application title as caption.
+// The program's message boxes, captioned like the main window.
 namespace Boxes {
+// "Ulakhan".
+QString title();
 // Plain box: OK, no icon.
 void message(QWidget* parent, const QString& text);
-// The standard error box: errorBoxText(text), error icon, OK.
+// The standard error box: errorBoxText(text), error icon, OK. Both boxes put a library's
+// English inside a Turkish sentence first (operatorErrorText).
 void error(QWidget* parent, const QString& text);
 // Question with Yes, No and Cancel and the question-mark icon; Escape gives Cancel.
 QMessageBox::StandardButton question(QWidget* parent, const QString& text);

@@ -1,6 +1,7 @@
 #include "ui/Guard.h"
 
 #include "data/EException.h"
+#include "data/ErrorText.h"
 #include "platform/Prompts.h"
 #include "ui/Translations.h"
 
@@ -9,9 +10,11 @@ bool guarded(const std::function<void()>& fn) {
     fn();
     return true;
   } catch (const std::exception& e) {
-    prompts::current().showError(exceptionText(e));
+    prompts::current().showError(
+        operatorErrorText(exceptionText(e), dynamic_cast<const EDatabaseError*>(&e) != nullptr));
   } catch (...) {
-    prompts::current().showError(QStringLiteral("Unknown error"));
+    prompts::current().showError(QStringLiteral("Bilinmeyen bir hata oluştu; işlem yapılamadı. "
+                                                "Yeniden deneyiniz; sürerse programı yeniden başlatınız"));
   }
   return false;
 }

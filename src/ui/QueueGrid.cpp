@@ -201,7 +201,35 @@ QueueGrid::QueueGrid(QWidget* parent) : QTableView(parent) {
   verticalHeader()->hide();
   setWordWrap(false);
   setModel(m_proxy);
+  // The proxy sorts; the rows as read stay in the dataset's order, which the send pass and
+  // the current row follow.
+  m_proxy->setSortRole(Qt::EditRole);
+  // Texts in the order of the operator's language (İ after I, not after Z).
+  m_proxy->setSortLocaleAware(true);
+  m_header->setSortIndicatorShown(true);
+  m_header->setSortIndicatorClearable(true);
+  m_header->setSortIndicator(-1, Qt::AscendingOrder);
+  setSortingEnabled(true);
 }
+
+void QueueGrid::sortBy(const QString& name, Qt::SortOrder order) {
+  int column = -1;
+  for (int c = 0; c < m_header->count() && !name.isEmpty(); ++c)
+    if (columnName(c) == name.toUpper()) column = c;
+  m_header->setSortIndicator(column, order);
+  if (column < 0) m_proxy->sort(-1);
+}
+
+void QueueGrid::setForcedHidden(const QStringList& names) {
+  m_forcedHidden = names;
+  applyColumns();
+}
+
+void QueueGrid::placeColumn(const QString& name, int pos) {
+  m_placed.insert(name.toUpper(), pos);
+  applyColumns();
+}
+
 
 void QueueGrid::setSourceModel(QAbstractItemModel* model) {
   m_proxy->setSourceModel(model);
@@ -228,10 +256,21 @@ void QueueGrid::applyColumns() {
   for (int c = 0; c < n; ++c) {
     const QString name = m->headerData(c, Qt::Horizontal).toString();
     setColumnHidden(c, !m_kept.contains(name, Qt::CaseInsensitive) ||
-                           m_hiddenByUser.contains(name, Qt::CaseInsensitive));
+                           m_hiddenByUser.contains(name, Qt::CaseInsensitive) ||
+                           m_forcedHidden.contains(name, Qt::CaseInsensitive));
+  }
+  for (auto it = m_placed.begin(); it != m_placed.end(); ++it) {
+    for (int c = 0; c < n; ++c) {
+      if (columnName(c) != it.key()) continue;
+      const int to = std::min(it.value(), n - 1);
+      if (m_header->visualIndex(c) != to) m_header->moveSection(m_header->visualIndex(c), to);
+    }
   }
   if (n > 0) {
-    if (m_fitted.isEmpty() || (!m_fittedWithRows && m->rowCount() > 0)) fitColumns();
+    // Fitted anew at every read: the rows read now may need more room than the last ones. An
+    // empty list read again needs no new fit (its labels have not changed).
+    const int rows = m->rowCount();
+    if (m_fitted.isEmpty() || rows > 0 || m_fitRows != 0) fitColumns();
     applyWidths();
   }
   m_header->adjustPositions();
@@ -251,7 +290,7 @@ void QueueGrid::setOperatorWidths(const QMap<QString, int>& widths) {
   for (auto it = widths.begin(); it != widths.end(); ++it)
     if (it.value() > 0) m_operator.insert(it.key().toUpper(), it.value());
   m_fitted.clear();
-  m_fittedWithRows = false;
+  m_fitRows = -1;
   applyColumns();
 }
 
@@ -264,7 +303,7 @@ void QueueGrid::fitColumns() {
     if (hasRows) w = std::max(w, sizeHintForColumn(c));
     m_fitted.insert(name, std::min(w, kMaxFitted));
   }
-  m_fittedWithRows = hasRows;
+  m_fitRows = model()->rowCount();
 }
 
 void QueueGrid::applyWidths() {
@@ -357,7 +396,7 @@ void QueueGrid::paintEvent(QPaintEvent* e) {
   QPainter p(viewport());
   p.setPen(palette().color(QPalette::Disabled, QPalette::Text));
   p.drawText(viewport()->rect().adjusted(0, 8, 0, 0), Qt::AlignHCenter | Qt::AlignTop,
-             QStringLiteral("Kayıt Yok"));
+             emptyText ? emptyText() : QString());
 }
 
 void QueueGrid::keyPressEvent(QKeyEvent* e) {

@@ -80,9 +80,10 @@ class FilterHeader final : public QHeaderView {
 // first model that had any and stay so for the run; "Kayıt Yok" is painted over an empty list;
 // the header's context menu chooses the shown columns.
 // Widths: a column the operator has dragged keeps that width; the others are fitted to their
-// label and content (at most kMaxFitted pixels; the tooltip shows the rest) when rows first
-// show; the message column takes the remaining room, at least three fifths of the list's
-// width.
+// label and content (at most kMaxFitted pixels; the tooltip shows the rest) whenever rows are
+// read; the message column takes the remaining room, at least three fifths of the list's
+// width. A click on a column's header sorts by it (a third click brings back the order the
+// rows were read in).
 class QueueGrid final : public QTableView {
   Q_OBJECT
  public:
@@ -109,6 +110,16 @@ class QueueGrid final : public QTableView {
   void setOperatorWidths(const QMap<QString, int>& widths);
   static constexpr int kMaxFitted = 220;
 
+  // Columns the window hides whatever the chooser says (e.g. a column meaningless on a tab).
+  void setForcedHidden(const QStringList& names);
+  // Shows the named column at visual position pos (where it is seen without scrolling).
+  void placeColumn(const QString& name, int pos);
+  // The order rows are shown in: by the named column (empty: as read).
+  void sortBy(const QString& name, Qt::SortOrder order);
+  // Painted over a list without rows ("Kayıt Yok"); asked at each paint, so that a scan
+  // that changes nothing repaints nothing.
+  std::function<QString()> emptyText = [] { return QStringLiteral("Kayıt Yok"); };
+
   // Called with the current source row after a confirmed Delete, and on Insert.
   std::function<void(int sourceRow)> deleteRow;
   std::function<void()> insertRow;
@@ -134,9 +145,11 @@ class QueueGrid final : public QTableView {
   FilterHeader* m_header;
   QStringList m_kept;
   QStringList m_hiddenByUser;
+  QStringList m_forcedHidden;
+  QMap<QString, int> m_placed;  // column name -> visual position
+  int m_fitRows = -1;  // rows at the last fit (-1: not fitted)
   QString m_message;
   QMap<QString, int> m_operator;  // by upper-case column name
   QMap<QString, int> m_fitted;
-  bool m_fittedWithRows = false;
   bool m_applying = false;
 };

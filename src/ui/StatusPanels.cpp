@@ -3,6 +3,10 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPaintEvent>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QToolTip>
+#include <algorithm>
 
 namespace {
 constexpr int kSteps = 10;  // marquee positions across the bar
@@ -120,10 +124,51 @@ void StatusPanels::resizeEvent(QResizeEvent* e) {
   m_bar->setGeometry(panelRect(1).adjusted(1, 2, -1, -2));
 }
 
+int StatusPanels::textWidth(int panel) const {
+  return m_text[panel].isEmpty() ? 0 : fontMetrics().horizontalAdvance(m_text[panel]) + 12;
+}
+
 QRect StatusPanels::panelRect(int panel) const {
+  const int total = width();
+  // The third panel fits its text, up to its width and a quarter of the bar.
+  const int w2 = std::min({textWidth(2), kWidths[2], total / 4});
+  // The bar keeps its width (its caption whole) down to a quarter of the room.
+  const int w1 = std::min(kWidths[1], std::max(total / 4, 0));
+  const int w0 = std::max(total - w1 - w2, 0);
+  const int widths[3] = {w0, w1, w2};
   int x = 0;
-  for (int i = 0; i < panel; ++i) x += kWidths[i];
-  return QRect(x, 0, kWidths[panel], height());
+  for (int i = 0; i < panel; ++i) x += widths[i];
+  return QRect(x, 0, widths[panel], height());
+}
+
+bool StatusPanels::isCut(int panel) const {
+  if (panel == 1 || m_text[panel].isEmpty()) return false;
+  return fontMetrics().horizontalAdvance(m_text[panel]) > panelRect(panel).width() - 8;
+}
+
+QString StatusPanels::toolTipAt(const QPoint& pos) const {
+  for (int i : {0, 2})
+    if (panelRect(i).contains(pos) && isCut(i)) return m_text[i];
+  return QString();
+}
+
+bool StatusPanels::event(QEvent* e) {
+  if (e->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(e);
+    const QString tip = toolTipAt(help->pos());
+    if (tip.isEmpty())
+      QToolTip::hideText();
+    else
+      QToolTip::showText(help->globalPos(), tip, this);
+    return true;
+  }
+  return QWidget::event(e);
+}
+
+void StatusPanels::mouseReleaseEvent(QMouseEvent* e) {
+  QWidget::mouseReleaseEvent(e);
+  for (int i = 0; i < 3; ++i)
+    if (panelRect(i).contains(e->position().toPoint())) Q_EMIT panelClicked(i);
 }
 
 QSize StatusPanels::sizeHint() const { return QSize(kWidths[0] + kWidths[1] + kWidths[2], fontMetrics().height() + 8); }
@@ -131,7 +176,14 @@ QSize StatusPanels::minimumSizeHint() const { return QSize(0, sizeHint().height(
 
 void StatusPanels::setText(int panel, const QString& text) {
   if (panel == 1 || m_text[panel] == text) return;
+  const int before = panel == 2 ? panelRect(2).width() : -1;
   m_text[panel] = text;
+  if (panel == 2 && panelRect(2).width() != before) {
+    // The room is shared out anew.
+    m_bar->setGeometry(panelRect(1).adjusted(1, 2, -1, -2));
+    update();
+    return;
+  }
   update(panelRect(panel));
 }
 
@@ -143,10 +195,12 @@ void StatusPanels::paintEvent(QPaintEvent* e) {
   p.fillRect(e->rect(), pal.color(QPalette::Window));
   for (int i : {0, 2}) {
     const QRect r = panelRect(i);
-    if (!e->rect().intersects(r)) continue;
+    if (r.isEmpty() || !e->rect().intersects(r)) continue;
     p.setPen(pal.color(QPalette::Mid));
-    p.drawLine(r.topRight(), r.bottomRight());
+    if (i == 0) p.drawLine(r.topRight(), r.bottomRight());
     p.setPen(pal.color(QPalette::WindowText));
-    p.drawText(r.adjusted(4, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, m_text[i]);
+    const QRect inner = r.adjusted(4, 0, -4, 0);
+    const QString shown = fontMetrics().elidedText(m_text[i], Qt::ElideRight, inner.width());
+    p.drawText(inner, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, shown);
   }
 }

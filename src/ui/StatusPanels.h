@@ -36,29 +36,42 @@ class MarqueeBar final : public QProgressBar {
   int m_pos = 0;
 };
 
-// The panels of the status bar side by side at their fixed widths (400, 400, 500 pixels):
-// a text, the progress bar, a text. A window narrower than the panels cuts off the right
-// end instead of sharing the room out. Texts are painted here; a new text repaints only its
-// own panel.
+// The panels of the status bar side by side: a text, the progress bar, a text. The room is
+// shared out rather than fixed: the third panel is as wide as its text (nothing when empty),
+// the progress bar takes a fixed share, and the first panel, which carries the texts that
+// matter, all the rest. A text too long for its panel ends in "…" and its whole text is the
+// panel's tooltip. Texts are painted here; a new text repaints only its own panel (the whole
+// bar when the third panel's width changes).
 class StatusPanels final : public QWidget {
   Q_OBJECT
  public:
   explicit StatusPanels(QWidget* parent = nullptr);
-  static constexpr int kWidths[3] = {400, 400, 500};
+  // The widths the panels would like (the third: at most).
+  static constexpr int kWidths[3] = {400, 200, 300};
 
   void setText(int panel, const QString& text);
   QString text(int panel) const;
   MarqueeBar* progress() const { return m_bar; }
   QRect panelRect(int panel) const;
+  // Whether the panel's text is cut (shown with "…"); its tooltip is then the whole text.
+  bool isCut(int panel) const;
+  // The tooltip at a point of the bar: the whole text of a cut panel, else nothing.
+  QString toolTipAt(const QPoint& pos) const;
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
 
+ Q_SIGNALS:
+  void panelClicked(int panel);
+
  protected:
   void paintEvent(QPaintEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
+  bool event(QEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
 
  private:
+  int textWidth(int panel) const;
   QString m_text[3];
   MarqueeBar* m_bar;
 };

@@ -24,6 +24,8 @@
 #include <climits>
 
 #include "data/DatasetModel.h"
+#include "data/DbThread.h"
+#include "data/ErrorText.h"
 #include "data/EException.h"
 #include "data/TFDM.h"
 #include "data/Utils.h"
@@ -34,6 +36,8 @@
 #include "sending/TSender.h"
 #include "settings/Settings.h"
 #include "ui/Boxes.h"
+#include "ui/DeliveryColumn.h"
+#include "ui/HeldBackDialog.h"
 #include "ui/ConnectionDialog.h"
 #include "ui/Guard.h"
 #include "ui/Icons.h"
@@ -90,6 +94,9 @@ TFMain::TFMain(TFDM& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm) {
   statusPanels = new StatusPanels(RStatusBar);
   statusPanels->setText(0, QStringLiteral("Mesaj"));
   RStatusBar->addWidget(statusPanels, 1);
+  connect(statusPanels, &StatusPanels::panelClicked, this, [this](int panel) {
+    if (panel == 2 && m_heldBack > 0) guarded([this] { showHeldBack(); });
+  });
   progBar = statusPanels->progress();
   progBar->setCaption(QStringLiteral("Gönderim Durduruldu ..."));
   setStatusBar(RStatusBar);
@@ -98,7 +105,21 @@ TFMain::TFMain(TFDM& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm) {
 
   // The list: columns from the first open, the current row following the send loop.
   m_model = new DatasetModel(&dm.tSMS, this);
-  dbg->setSourceModel(m_model);
+  m_delivery = new DeliveryStateProxy(this);
+  m_delivery->setSourceModel(m_model);
+  m_delivery->setQueue(dm.Firma, dm.DurumField, dm.TarihField);
+  dbg->setSourceModel(m_delivery);
+  // The delivery state is read beside the phone, not off-screen at the far right; it means
+  // nothing for rows not sent yet.
+  dbg->placeColumn(DeliveryStateProxy::columnTitle(), 2);
+  dbg->setForcedHidden({DeliveryStateProxy::columnTitle()});
+  // A list never read, or not read because its opening failed, is no empty queue.
+  connect(&dm.tSMS, &Dataset::reset, this, [this] { m_listRead = m_listRead || m_dm.tSMS.active(); });
+  dbg->emptyText = [this] {
+    if (m_dm.tSMS.active()) return QStringLiteral("Kayıt Yok");
+    return m_listRead ? QStringLiteral("Liste okunamadı (F5: yeniden dene)")
+                      : QStringLiteral("Liste henüz okunmadı (F5: Listeyi Göster)");
+  };
   dbg->deleteRow = [this](int row) {
     // Moving would first save or drop a row being inserted and shift the rows under it;
     // deleting the row being inserted just drops it.
@@ -137,8 +158,19 @@ TFMain::TFMain(TFDM& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm) {
     // While a tick's own error box is open, later ticks wait: the same error would otherwise
     // stack one box per tick on an unattended screen.
     if (m_tickBoxOpen) return;
+    // Earlier database work still waits for the server: this tick has nothing to add.
+    if (dbthread::waiting()) return;
     m_tickBoxOpen = true;
-    guarded([this] { m_sender->TimerSMSTimer(); });
+    guarded([this] {
+      try {
+        m_sender->TimerSMSTimer();
+      } catch (const EDatabaseUnreachable& e) {
+        // Said in the status bar, with the time of the next try (the panel's tooltip holds
+        // the whole text when it is cut); no box at every scan.
+        setStatusText(dateTimeText(Clock::now()) + QStringLiteral(" : ") +
+                      e.message().replace(QString::fromUtf16(kErrorDetail), QStringLiteral(" Ayrıntı: ")));
+      }
+    });
     m_tickBoxOpen = false;
   });
   connect(qApp, &QGuiApplication::commitDataRequest, this, &TFMain::commitData);
@@ -182,11 +214,25 @@ void TFMain::buildRibbon() {
   LBTemizle->setIcon(st->standardIcon(QStyle::SP_BrowserReload));
   sms->addLargeButton(LBTemizle);
   sbYeni = command(QStringLiteral("sbYeni"), QStringLiteral("&Yeni"), QStringLiteral("F2 : Gönder"),
-                   QKeySequence(Qt::Key_F2), [this] { m_sender->sbYeniClick(); });
+                   QKeySequence(Qt::Key_F2), [this] {
+                     m_sender->sbYeniClick();
+                     // Yeni stops sending: the bar says so, not the last scan's text.
+                     setStatusText(QStringLiteral("Gönderim durduruldu; yeni mesaj yazılıyor. "
+                                                  "Kaydet (Ctrl+F2) ile kaydediniz."));
+                   });
   sbYeni->setIcon(st->standardIcon(QStyle::SP_FileIcon));
   sms->addLargeButton(sbYeni);
   SBKaydet = command(QStringLiteral("SBKaydet"), QStringLiteral("Kaydet"), QStringLiteral("Kaydet"),
-                     QKeySequence(Qt::CTRL | Qt::Key_F2), [this] { m_dm.SBKaydetClick(); });
+                     QKeySequence(Qt::CTRL | Qt::Key_F2), [this] {
+                       const bool typed = m_dm.tSMS.state() == Dataset::State::Insert ||
+                                          m_dm.tSMS.state() == Dataset::State::Edit;
+                       m_dm.SBKaydetClick();
+                       if (!typed || m_dm.tSMS.state() != Dataset::State::Browse) return;
+                       setStatusText(taramaDown()
+                                         ? QStringLiteral("Mesaj kaydedildi; sıradaki taramada gönderilecek.")
+                                         : QStringLiteral("Mesaj kaydedildi; gönderim durdurulmuş. "
+                                                          "Göndermek için \"Gönderimi Başlat\"a basınız."));
+                     });
   SBKaydet->setIcon(st->standardIcon(QStyle::SP_DialogSaveButton));
   sms->addLargeButton(SBKaydet);
   // Hidden items: F3 still runs one scan; F4 has no action.
@@ -211,6 +257,11 @@ void TFMain::buildRibbon() {
                          QStringLiteral("SMS Durum Kontrol"), {}, [this] { m_sender->SMSDurumKontrol(); });
   dxBarButton2->setIcon(st->standardIcon(QStyle::SP_FileDialogDetailedView));
   filtre->addSmallButton(dxBarButton2);
+  btnBekletilen = command(QStringLiteral("btnBekletilen"), QStringLiteral("Bekletilen Mesajlar"),
+                          QStringLiteral("Sonucu bilinmeyen, gönderimi bekletilen mesajlar"), {},
+                          [this] { showHeldBack(); });
+  btnBekletilen->setIcon(st->standardIcon(QStyle::SP_MessageBoxWarning));
+  filtre->addSmallButton(btnBekletilen);
 
   RibbonGroup* program = r->addGroup(islemler, QStringLiteral("Program"), QStringLiteral("grpProgram"));
   LBKapat = command(QStringLiteral("LBKapat"), QStringLiteral("Kapat"), QStringLiteral("Programı Kapatır"),
@@ -262,7 +313,6 @@ void TFMain::buildRibbon() {
   gorunum->addStretch();
   cbTema = command(QStringLiteral("cbTema"), QStringLiteral("Her Gün Yeni Bir Tema"),
                    QStringLiteral("Her Gün Yeni Bir Tema"), {}, [this] { cbTemaClick(); }, true);
-  cbTema->setChecked(true);
   gorunum->addSmallButton(cbTema);
 
   r->addGroup(yardim, QStringLiteral("Yardım"), QStringLiteral("grpYardim"))->hide();
@@ -287,10 +337,12 @@ void TFMain::applyStoredAppearance() {
   }
   // The box keeps its 130 pixels; its list is as wide as the longest skin name.
   mnuSkins->view()->setMinimumWidth(mnuSkins->view()->sizeHintForColumn(0) + 2 * mnuSkins->view()->frameWidth() + 8);
-  if (ReadIniValue(file, ini::HergunFarkliTema) != QLatin1String("1")) {
+  // The switch shows what the settings say: pressed only for "1".
+  const bool daily = ReadIniValue(file, ini::HergunFarkliTema) == QLatin1String("1");
+  cbTema->setChecked(daily);
+  if (!daily) {
     Skin.setSkinName(ReadIniValue(file, ini::Tema, Skin.skinName()));
   } else {
-    cbTema->setChecked(true);
     const qint64 days = QDate(1899, 12, 30).daysTo(Clock::now().date());
     Skin.setSkinName(names.at(static_cast<int>(((days % names.size()) + names.size()) % names.size())));
   }
@@ -398,6 +450,9 @@ void TFMain::setTaramaCaption(const QString& caption) {
     shown.replace(blank, end - blank, QLatin1Char('\n'));
   }
   btnTarama->setIconText(shown);
+  // The picture says what a press does, as the caption does.
+  const bool stops = caption.contains(QLatin1String("Durdur"));
+  btnTarama->setIcon(style()->standardIcon(stops ? QStyle::SP_MediaStop : QStyle::SP_MediaPlay));
 }
 void TFMain::setStatusText(const QString& text) {
   statusPanels->setText(0, text);
@@ -407,8 +462,27 @@ void TFMain::setStatusText(const QString& text) {
 QString TFMain::statusText() const { return statusPanels->text(0); }
 
 void TFMain::setProgress(bool marquee, const QString& text) {
+  // A period of 0 never ticks: the toggle may be down, yet nothing scans. The bar says so
+  // and stands still (a marquee would step for nothing).
+  if (marquee && m_sender->TimerSMS.interval() == 0) {
+    progBar->setCaption(QStringLiteral("Tarama Kapalı (Süre 0 sn) ..."));
+    progBar->setMarquee(false);
+    return;
+  }
   progBar->setCaption(text);
   progBar->setMarquee(marquee);
+}
+
+void TFMain::setHeldBack(int count) {
+  m_heldBack = count;
+  statusPanels->setText(2, count > 0 ? QStringLiteral("Bekletilen: %1 mesaj").arg(count) : QString());
+}
+
+void TFMain::showHeldBack() {
+  HeldBackDialog dialog(*m_sender, this);
+  Modal::exec(dialog);
+  // The list shows the rows the decisions changed.
+  refreshList();
 }
 QString TFMain::progressText() const { return progBar->caption(); }
 bool TFMain::progressMarquee() const { return progBar->marquee(); }
@@ -434,6 +508,12 @@ void TFMain::refreshList() {
   const Dataset::State state = m_dm.tSMS.state();
   if (state == Dataset::State::Edit || state == Dataset::State::Insert)
     return;
+  // An empty list stays as it is while its query finds no row: reading it again would show
+  // the same nothing, at the cost of compiling its statements at every scan of an idle queue.
+  if (m_dm.tSMS.active() && m_dm.tSMS.recordCount() == 0) {
+    m_dm.tSMSBeforeOpen();
+    if (!m_dm.mayHaveRows(m_dm.tSMS.sql())) return;
+  }
   m_dm.tSMS.reopen();
 }
 
@@ -463,8 +543,30 @@ bool TFMain::TabDurumChange(int newIndex) {
   struct Restore {
     ~Restore() { QApplication::restoreOverrideCursor(); }
   } restore;
-  m_dm.tSMS.reopen();
+  // The tab's columns first, so the rows read are fitted into the columns they show in.
+  showTabColumns(newIndex);
+  try {
+    m_dm.tSMS.reopen();
+  } catch (...) {
+    setStatusText(newIndex == 1 ? QStringLiteral("Arşiv açılamadı.") : QStringLiteral("Liste açılamadı."));
+    throw;
+  }
+  // The order needs the columns, which the very first reading brings.
+  showTabColumns(newIndex);
+  if (newIndex == 1)
+    setStatusText(QStringLiteral("Arşiv Açıldı : %1 gönderilmiş mesaj (en yenisi üstte)").arg(m_dm.tSMS.recordCount()));
   return true;
+}
+
+void TFMain::showTabColumns(int tab) {
+  // The archive opens newest first and shows each row's delivery state; the list of unsent
+  // rows shows them in the order they go out.
+  dbg->setForcedHidden(tab == 1 ? QStringList() : QStringList{DeliveryStateProxy::columnTitle()});
+  const QString newest = !m_dm.TarihField.isEmpty() ? m_dm.TarihField : m_dm.KeyField;
+  if (tab == 1)
+    dbg->sortBy(newest, Qt::DescendingOrder);
+  else
+    dbg->sortBy(QString(), Qt::AscendingOrder);
 }
 
 namespace {

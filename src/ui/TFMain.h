@@ -7,6 +7,7 @@
 #include "ui/Skins.h"
 
 class DatasetModel;
+class DeliveryStateProxy;
 class HotKey;
 class QAction;
 class QComboBox;
@@ -44,6 +45,11 @@ class TFMain final : public QMainWindow, public Operator {
   void processEvents() override;
   void pause(int ms) override;
   void refreshList() override;
+  void setHeldBack(int count) override;
+
+  // The held-back messages, for the operator's decision.
+  void showHeldBack();
+  int heldBackCount() const { return m_heldBack; }
 
   // Handlers under their given names.
   void initialize();
@@ -81,6 +87,7 @@ class TFMain final : public QMainWindow, public Operator {
   MarqueeBar* progBar;
   QLabel* LBLSure;
   QComboBox* mnuSkins;
+  QAction* btnBekletilen;
   QAction *LBTemizle, *sbYeni, *SBKaydet, *LBAktar, *SBAra, *btnTarama, *dxBarButton2, *LBKapat;
   QAction *SBAyar, *sbOtelBaglanti, *sbGorevler, *btnStdAktif, *btnfilitre, *btnYetkiSifre, *cbTema;
   SkinController Skin;
@@ -97,11 +104,16 @@ class TFMain final : public QMainWindow, public Operator {
   void loadColumnWidths(int tab);
   void saveColumnWidths(int tab);
   void commitData(QSessionManager& manager);
+  // The tab's columns and order: the archive newest first, with the delivery state.
+  void showTabColumns(int tab);
 
   TFDM& m_dm;
   std::unique_ptr<TSender> m_sender;
   std::unique_ptr<HotKey> m_hotKey;
   DatasetModel* m_model = nullptr;
+  DeliveryStateProxy* m_delivery = nullptr;
+  int m_heldBack = 0;
+  bool m_listRead = false;
   int m_shownTab = 0;
   QTimer m_saveWidths;
   bool m_firstShown = false;

@@ -192,7 +192,8 @@ TEST_F(Schema, viewsNeedTheHotelTables) {
   EXPECT_TRUE(objectExists("ZRT_SMS_RAPOR"));
 }
 
-TEST_F(Schema, jobsTableAlreadyPresentSkipsQueueTableButSetsFlag) {
+// The flag says the tables are there: a queue table never made leaves it for the next start.
+TEST_F(Schema, jobsTableAlreadyPresentSkipsQueueTableAndLeavesTheFlag) {
   run("CREATE TABLE DTSMSJOBS (JOBID INTEGER PRIMARY KEY)");
   try {
     module().DataModuleCreate();
@@ -201,7 +202,50 @@ TEST_F(Schema, jobsTableAlreadyPresentSkipsQueueTableButSetsFlag) {
     EXPECT_TRUE(e.message().contains("SMS")) << e.what();
   }
   EXPECT_FALSE(objectExists("SMS"));
+  EXPECT_EQ(setting(ini::TablolarYaratildi), "0");
+}
+
+// Both tables there already (the hotel made them): their creation fails, and the flag is set.
+TEST_F(Schema, bothTablesAlreadyPresentSetTheFlag) {
+  run("CREATE TABLE DTSMSJOBS (JOBID INTEGER PRIMARY KEY, GOREVADI TEXT, SELECTSQL TEXT, UPDATESQL TEXT, "
+      "LASTEXECTIME TEXT, AKTIF INTEGER)");
+  run("CREATE TABLE SMS (ID INTEGER PRIMARY KEY, TEL TEXT, MESAJ TEXT, DURUM INTEGER, GTARIH TEXT)");
+  module().DataModuleCreate();
   EXPECT_EQ(setting(ini::TablolarYaratildi), "1");
+}
+
+// A database that cannot be written when the tables are to be made (opened read-only, or
+// locked by another program) leaves the flag at "0"; the next start that can write makes them.
+TEST_F(Schema, tablesThatCouldNotBeMadeLeaveTheFlagForTheNextStart) {
+  enum class Obstacle { ReadOnly, Lock };
+  for (Obstacle o : {Obstacle::ReadOnly, Obstacle::Lock}) {
+    SCOPED_TRACE(o == Obstacle::ReadOnly ? "read-only" : "lock");
+    dm.reset();
+    writeTextFile(dir.file(QStringLiteral("test.db")), QByteArray());
+    useConnection(QStringLiteral("Provider=SQLite;Data Source=test.db"));
+    QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+    other.setDatabaseName(dir.file(QStringLiteral("test.db")));
+    ASSERT_TRUE(other.open());
+    if (o == Obstacle::Lock) ASSERT_TRUE(QSqlQuery(other).exec(QStringLiteral("BEGIN IMMEDIATE")));
+    TFDM& first = restart();
+    first.setLookOnly(o == Obstacle::ReadOnly);
+    try {
+      first.DataModuleCreate();
+      ADD_FAILURE() << "the column step should find no SMS table";
+    } catch (const EDatabaseError&) {
+    }
+    EXPECT_EQ(setting(ini::TablolarYaratildi), "0");
+    if (o == Obstacle::Lock) QSqlQuery(other).exec(QStringLiteral("ROLLBACK"));
+    other.close();
+    other = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("other"));
+
+    restart().DataModuleCreate();
+    EXPECT_TRUE(objectExists("DTSMSJOBS"));
+    EXPECT_TRUE(objectExists("SMS"));
+    EXPECT_EQ(setting(ini::TablolarYaratildi), "1");
+    writeTextFile(dir.file(QStringLiteral("Ulakhan.Ini")), QByteArray());
+  }
 }
 
 // A first start that cannot reach the database leaves the table flag at "0", so the set-up

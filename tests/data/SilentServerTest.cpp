@@ -4,41 +4,17 @@
 #include "data/EException.h"
 
 #ifndef Q_OS_WIN
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
-#include <unistd.h>
+
+#include "support/SilentServer.h"
 
 namespace {
-
-// A SQL Server that accepts the connection and never answers: the kernel completes the
-// handshake for a listening socket that nobody reads.
-class SilentServer {
- public:
-  SilentServer() {
-    m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&a), len) != 0 || ::listen(m_fd, 8) != 0 ||
-        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-      ADD_FAILURE() << "no listening socket";
-    m_port = ntohs(a.sin_port);
-  }
-  ~SilentServer() { ::close(m_fd); }
-  int port() const { return m_port; }
-
- private:
-  int m_fd = -1;
-  int m_port = 0;
-};
 
 // The connect runs in a child process, so a hang fails this test instead of the whole run.
 TEST_F(DbTest, silentSqlServerEndsTheLoginWithAnErrorWithinItsTimeOut) {
   SilentServer server;
+  ASSERT_NE(server.port(), 0);
   useConnection(QStringLiteral("Provider=SQLOLEDB.1;Data Source=127.0.0.1,%1;User ID=sa;"
                                "Password=S3cretPw;Connect Timeout=2")
                     .arg(server.port()));

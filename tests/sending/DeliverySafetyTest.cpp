@@ -279,14 +279,15 @@ TEST_F(DeliveryTest, unknownTwice_isHeldBackUntilTheOperatorDecides) {
   EXPECT_EQ(requestsFor("üç"), 1u) << "the queue behind the held rows stopped";
   EXPECT_EQ(row(c)["DURUM"].toInt(), 1);
   EXPECT_EQ(row(a)["DURUM"].toInt(), 0) << "a held row is left unsent in the hotel's table";
-  const QList<Outbox::Entry> held = sender->heldBack();
+  const QList<TSender::HeldRow> held = sender->heldBack();
   ASSERT_EQ(held.size(), 2);
   EXPECT_EQ(held[0].key, QString::number(a));
   EXPECT_EQ(held[0].phone, "5321");
+  EXPECT_EQ(held[0].text, "bir");
 
   // One more call for a: sent once, marked, logged.
   const int logBefore = logRows().size();
-  ASSERT_TRUE(sender->releaseHeld(QString::number(a)));
+  ASSERT_NO_THROW(sender->releaseHeld(QString::number(a)));
   EXPECT_EQ(op.heldBack, 1);
   sender->LBAktarClick();
   EXPECT_EQ(requestsFor("bir"), 3u);
@@ -295,7 +296,7 @@ TEST_F(DeliveryTest, unknownTwice_isHeldBackUntilTheOperatorDecides) {
   EXPECT_EQ(requestsFor("bir"), 3u);
 
   // b counted as sent: marked and logged as a pass does, no call.
-  ASSERT_TRUE(sender->markHeldSent(QString::number(b)));
+  ASSERT_NO_THROW(sender->markHeldSent(QString::number(b)));
   EXPECT_EQ(requestsFor("iki"), 2u);
   EXPECT_EQ(row(b)["DURUM"].toInt(), 1);
   EXPECT_EQ(logRows().size(), logBefore + 2);
@@ -304,9 +305,9 @@ TEST_F(DeliveryTest, unknownTwice_isHeldBackUntilTheOperatorDecides) {
   EXPECT_FALSE(journal()->find(QString::number(b)).has_value());
 
   // Keys that hold nothing: a key never held, one already decided.
-  EXPECT_FALSE(sender->releaseHeld(QString::number(c)));
-  EXPECT_FALSE(sender->markHeldSent(QString::number(b)));
-  EXPECT_FALSE(sender->markHeldSent("9999"));
+  EXPECT_THROW(sender->releaseHeld(QString::number(c)), EException);
+  EXPECT_THROW(sender->markHeldSent(QString::number(b)), EException);
+  EXPECT_THROW(sender->markHeldSent("9999"), EException);
 }
 
 // A held entry whose row now holds another message (the key reused) is forgotten, and the new
@@ -317,7 +318,7 @@ TEST_F(DeliveryTest, markHeldSent_neverMarksAnotherMessageUnderTheSameKey) {
   passesUntil(2, [] { return false; });
   ASSERT_EQ(sender->heldBack().size(), 1);
   sql("UPDATE SMS SET MESAJ='başka' WHERE ID=?", {a});
-  EXPECT_TRUE(sender->markHeldSent(QString::number(a)));
+  EXPECT_NO_THROW(sender->markHeldSent(QString::number(a)));
   EXPECT_EQ(row(a)["DURUM"].toInt(), 0);
   EXPECT_TRUE(sender->heldBack().isEmpty());
 }

@@ -190,7 +190,7 @@ TEST_F(UiTest, closeAsksAndOnlyYesEnds) {
                                               "Program kapatılacak ; Emin misiniz ?"}));
   const ShownModal& q = modals->shown.back();
   EXPECT_EQ(q.buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-  EXPECT_EQ(q.title, AppPaths::applicationTitle());
+  EXPECT_EQ(q.title, w->windowTitle());
   modals->then([](QDialog& d) { QTest::keyClick(&d, Qt::Key_Escape); });
   w->close();
   EXPECT_TRUE(w->isVisible());
@@ -385,7 +385,7 @@ TEST_F(UiTest, tabChangeShowsItsTextAndTheRowsOfThatTab) {
   start();
   run(QStringLiteral("INSERT INTO SMS (TEL,MESAJ,DURUM) VALUES ('1','a',0),('2','b',1),('3','c',1),('4','d',2)"));
   w->TabDurum->setCurrentIndex(1);
-  EXPECT_EQ(w->statusText(), QStringLiteral("Arşiv Açılıyor ..."));
+  EXPECT_TRUE(w->statusText().startsWith(QStringLiteral("Arşiv Açıldı : 2 "))) << w->statusText().toStdString();
   EXPECT_EQ(dm->tSMS.recordCount(), 2);
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   w->TabDurum->setCurrentIndex(0);
@@ -659,6 +659,6 @@ TEST_F(UiTest, aClickOnTheOtherListTabWhileSendingNeverSelectsIt) {
   action("btnTarama")->trigger();  // stop
   QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
   EXPECT_EQ(bar->currentIndex(), 1);
-  EXPECT_EQ(w->statusText(), QStringLiteral("Arşiv Açılıyor ..."));
+  EXPECT_TRUE(w->statusText().startsWith(QStringLiteral("Arşiv Açıldı"))) << w->statusText().toStdString();
   EXPECT_TRUE(dm->tSMS.active());
 }

@@ -67,6 +67,7 @@ TEST_F(ReadableWindow, columnsFitTheirLabelsAndContentAndTheMessageTakesTheRoom)
   const QFontMetrics fm(h->font());
   int others = 0;
   for (int c = 0; c < h->count(); ++c) {
+    if (h->isSectionHidden(c)) continue;
     const QString label = g->model()->headerData(c, Qt::Horizontal).toString();
     SCOPED_TRACE(label.toStdString());
     EXPECT_GE(h->sectionSize(c), fm.horizontalAdvance(label)) << "label cut";
@@ -95,12 +96,13 @@ TEST_F(ReadableWindow, draggedWidthsAreKeptPerTabAcrossScansAndRestarts) {
   EXPECT_EQ(header()->sectionSize(tel), before + 60);
   QTRY_COMPARE_WITH_TIMEOUT(setting(ini::KolonlarGonderilecekler), QStringLiteral("TEL=%1").arg(before + 60), 3000);
 
-  // The other tab has widths of its own.
+  // The other tab has widths of its own: fitted to its rows until dragged.
   w->TabDurum->setCurrentIndex(1);
-  EXPECT_EQ(header()->sectionSize(tel), before);
+  const int archive = header()->sectionSize(tel);
+  EXPECT_NE(archive, before + 60);
   dragColumnEdge(tel, 20);
   w->TabDurum->setCurrentIndex(0);  // a pending write of the tab left is not lost
-  EXPECT_EQ(setting(ini::KolonlarGonderilmisler), QStringLiteral("TEL=%1").arg(before + 20));
+  EXPECT_EQ(setting(ini::KolonlarGonderilmisler), QStringLiteral("TEL=%1").arg(archive + 20));
   EXPECT_EQ(header()->sectionSize(tel), before + 60);
 
   // The next run starts with them.
@@ -165,7 +167,7 @@ TEST_F(ReadableWindow, filterBoxesAreMadeOnceAndKeepTheirTextsAcrossScans) {
   EXPECT_TRUE(w->dbg->filterHeader()->findChildren<QLineEdit*>().isEmpty());  // hidden row: no boxes
   action("btnfilitre")->trigger();
   const QList<QLineEdit*> boxes = w->dbg->filterHeader()->findChildren<QLineEdit*>();
-  ASSERT_EQ(boxes.size(), dm->tSMS.fieldNames().size());
+  ASSERT_EQ(boxes.size(), w->dbg->model()->columnCount());
   typeInto(boxes[column("TEL")], QStringLiteral("0532"));
   for (int i = 0; i < 3; ++i) {
     key(Qt::Key_F5);
@@ -212,23 +214,18 @@ TEST_F(ReadableWindow, aScanOfAnEmptyQueueLeavesTheListAlone) {
 
 // ---- status bar ----
 
-TEST_F(ReadableWindow, statusPanelsKeepTheirWidthsAndHintsNeverReplaceThem) {
+TEST_F(ReadableWindow, statusPanelsShowTheSummaryWholeAndHintsNeverReplaceThem) {
   start();
   StatusPanels* p = w->statusPanels;
-  EXPECT_EQ(p->panelRect(0).width(), 400);
-  EXPECT_EQ(p->panelRect(1).width(), 400);
-  EXPECT_EQ(p->panelRect(2).width(), 500);
-  EXPECT_EQ(w->progBar->geometry().left(), 401);
-  EXPECT_LE(w->progBar->geometry().right(), 799);
   const QString summary = QStringLiteral("15.12.2026 08:12:49 Toplam 7 Adet SMS Gönderildi...");
   w->setStatusText(summary);
   if (fontsResolve(p->font()))
     EXPECT_GE(p->panelRect(0).width() - 8, QFontMetrics(p->font()).horizontalAdvance(summary));
-  // A narrow window cuts the right end off instead of sharing the room out.
+  // A narrow window still shows the bar whole, sharing out the room.
   w->resize(700, 565);
   QApplication::processEvents();
-  EXPECT_EQ(p->panelRect(0).width(), 400);
-  EXPECT_EQ(w->progBar->width(), 398);
+  EXPECT_LE(p->panelRect(1).right(), p->width());
+  EXPECT_GT(w->progBar->width(), 100);
   // Ribbon hints are tooltips only: nothing puts them into the status bar.
   for (QAction* a : w->findChildren<QAction*>()) EXPECT_TRUE(a->statusTip().isEmpty()) << a->objectName().toStdString();
   QToolButton* b = w->NarvistaRibbon->findChild<QToolButton*>("LBTemizle");
@@ -358,7 +355,7 @@ TEST_F(ReadableWindow, aRefusedStartReleasesTheToggleAndShowsTheStoppedState) {
   // Nothing scans, so the list tabs change.
   w->TabDurum->setCurrentIndex(1);
   EXPECT_EQ(w->TabDurum->currentIndex(), 1);
-  EXPECT_EQ(w->statusText(), QStringLiteral("Arşiv Açılıyor ..."));
+  EXPECT_TRUE(w->statusText().startsWith(QStringLiteral("Arşiv Açıldı"))) << w->statusText().toStdString();
   // A press of the toggle is refused the same way.
   action("btnTarama")->trigger();
   EXPECT_EQ(modals->errors().size(), 2);
