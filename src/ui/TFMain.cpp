@@ -37,6 +37,7 @@
 #include "ui/ConnectionDialog.h"
 #include "ui/Guard.h"
 #include "ui/Icons.h"
+#include "ui/PartsColumnModel.h"
 #include "ui/QueueGrid.h"
 #include "ui/Ribbon.h"
 #include "ui/StatusPanels.h"
@@ -98,7 +99,9 @@ TFMain::TFMain(TFDM& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm) {
 
   // The list: columns from the first open, the current row following the send loop.
   m_model = new DatasetModel(&dm.tSMS, this);
-  dbg->setSourceModel(m_model);
+  auto* withParts = new PartsColumnModel(dm.MesajField, this);
+  withParts->setSourceModel(m_model);
+  dbg->setSourceModel(withParts);
   dbg->deleteRow = [this](int row) {
     // Moving would first save or drop a row being inserted and shift the rows under it;
     // deleting the row being inserted just drops it.
