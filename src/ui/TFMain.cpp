@@ -40,6 +40,7 @@
 #include "ui/PartsColumnModel.h"
 #include "ui/QueueGrid.h"
 #include "ui/Ribbon.h"
+#include "ui/TFRapor.h"
 #include "ui/StatusPanels.h"
 #include "ui/TFSMSGOREV.h"
 #include "ui/TFSifreSor.h"
@@ -214,6 +215,12 @@ void TFMain::buildRibbon() {
                          QStringLiteral("SMS Durum Kontrol"), {}, [this] { m_sender->SMSDurumKontrol(); });
   dxBarButton2->setIcon(st->standardIcon(QStyle::SP_FileDialogDetailedView));
   filtre->addSmallButton(dxBarButton2);
+
+  RibbonGroup* rapor = r->addGroup(islemler, QStringLiteral("Rapor"), QStringLiteral("grpRapor"));
+  sbRapor = command(QStringLiteral("sbRapor"), QStringLiteral("Raporlar"), QStringLiteral("Gönderim Raporları"),
+                    QKeySequence(Qt::CTRL | Qt::Key_R), [this] { sbRaporClick(); });
+  sbRapor->setIcon(st->standardIcon(QStyle::SP_FileDialogInfoView));
+  rapor->addLargeButton(sbRapor);
 
   RibbonGroup* program = r->addGroup(islemler, QStringLiteral("Program"), QStringLiteral("grpProgram"));
   LBKapat = command(QStringLiteral("LBKapat"), QStringLiteral("Kapat"), QStringLiteral("Programı Kapatır"),
@@ -552,6 +559,20 @@ void TFMain::sbOtelBaglantiClick() {
 void TFMain::sbGorevlerClick() {
   TFSMSGOREV editor(m_dm, this);
   Modal::exec(editor);
+}
+
+void TFMain::sbRaporClick() {
+  // One report window, beside the main window; opened again it comes to the front.
+  if (!m_rapor) {
+    m_rapor = new TFRapor(m_dm, this);
+    m_rapor->setAttribute(Qt::WA_DeleteOnClose);
+    m_rapor->show();
+    m_rapor->refresh();
+  } else {
+    m_rapor->show();
+  }
+  m_rapor->raise();
+  m_rapor->activateWindow();
 }
 
 void TFMain::btnYetkiSifreClick() {
