@@ -1,68 +1,77 @@
 #include "data/SmsParts.h"
 
-#include <QList>
+#include <string_view>
 
 namespace smsparts {
 namespace {
 
-// 0: not in the default alphabet; 1: basic table; 2: extension table (escape + char).
+// Places a character takes in the default alphabet: 0 not in it, 1 basic table, 2 extension
+// table (escape + char). Read once per character of every queued text, so a table lookup.
+// Ç (capital) is in the basic table; ç is not.
+constexpr std::u16string_view kBasic =
+    u"@£$¥èéùìòÇ\nØø\rÅåΔ_ΦΓΛΩΠΨΣΘΞÆæßÉ !\"#¤%&'()*+,-./0123456789:;<=>?¡"
+    u"ABCDEFGHIJKLMNOPQRSTUVWXYZÄÖÑÜ§¿abcdefghijklmnopqrstuvwxyzäöñüà";
+constexpr std::u16string_view kExtension = u"\f^{}\\[~]|€";
+
+struct Latin1Table {
+  unsigned char places[256] = {};
+  Latin1Table() {
+    for (char16_t c : kBasic)
+      if (c < 256)
+        places[c] = 1;
+    for (char16_t c : kExtension)
+      if (c < 256)
+        places[c] = 2;
+  }
+};
+
 int septetsOf(char16_t c) {
-  if ((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9'))
-    return 1;
-  // The basic table's other characters. Ç (capital) is in it; ç is not.
-  static const std::u16string_view basic =
-      u"@£$¥èéùìòÇ\nØø\rÅåΔ_ΦΓΛΩΠΨΣΘΞÆæßÉ !\"#¤%&'()*+,-./:;<=>?¡ÄÖÑÜ§¿äöñüà";
-  if (basic.find(c) != std::u16string_view::npos)
-    return 1;
-  static const std::u16string_view extension = u"\f^{}\\[~]|€";
-  if (extension.find(c) != std::u16string_view::npos)
+  static const Latin1Table latin1;
+  if (c < 256)
+    return latin1.places[c];
+  if (c == u'€')
     return 2;
-  return 0;
+  return kBasic.find(c) != std::u16string_view::npos ? 1 : 0;  // the Greek capitals
 }
 
-// Parts for pieces of given widths, filled in order, none split.
-int partsFor(const QList<int>& widths, int total, int single, int perPart) {
-  if (total <= single)
-    return 1;
-  int parts = 1, used = 0;
-  for (int w : widths) {
+// Pieces filled into parts of perPart places in order, none split.
+struct Filler {
+  int perPart;
+  int parts = 1, used = 0, total = 0;
+  void add(int w) {
     if (used + w > perPart) {
       ++parts;
       used = 0;
     }
     used += w;
+    total += w;
   }
-  return parts;
-}
+};
 
 }  // namespace
 
 Size measure(const QString& text) {
-  QList<int> widths;
-  widths.reserve(text.size());
-  int septets = 0;
-  bool gsm = true;
+  Filler gsm{153};
+  bool fits = true;
   for (QChar c : text) {
     const int w = septetsOf(c.unicode());
     if (w == 0) {
-      gsm = false;
+      fits = false;
       break;
     }
-    widths.append(w);
-    septets += w;
+    gsm.add(w);
   }
-  if (gsm)
-    return {Encoding::Gsm7, septets, partsFor(widths, septets, 160, 153)};
+  if (fits)
+    return {Encoding::Gsm7, gsm.total, gsm.total <= 160 ? 1 : gsm.parts};
 
-  widths.clear();
+  Filler ucs{67};
   for (qsizetype i = 0; i < text.size(); ++i) {
     const bool pair = text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
-    widths.append(pair ? 2 : 1);
+    ucs.add(pair ? 2 : 1);
     if (pair)
       ++i;
   }
-  const int units = int(text.size());
-  return {Encoding::Ucs2, units, partsFor(widths, units, 70, 67)};
+  return {Encoding::Ucs2, ucs.total, ucs.total <= 70 ? 1 : ucs.parts};
 }
 
 }  // namespace smsparts

@@ -76,7 +76,9 @@ QString countsStatement(const Source& s) {
     stateColumns = QStringLiteral(",CASE WHEN ") + f + QStringLiteral("=1 THEN 1 ELSE 0 END AS GONDERILDI") +
                    QStringLiteral(",CASE WHEN TRIM(IFNULL(OPERATORSMSID,''))='' THEN 0 ELSE 1 END AS KIMLIK") +
                    QStringLiteral(",TRIM(IFNULL(OPERATORSMSRESULT,'')) AS YANIT") +
-                   QStringLiteral(",CASE WHEN datetime(") + d + QStringLiteral(")>datetime(?) THEN 1 ELSE 0 END AS YENI");
+                   // datetime() only for the rows of the last two days: older ones are older as text too.
+                   QStringLiteral(",CASE WHEN ") + d + QStringLiteral("<? THEN 0 WHEN datetime(") + d +
+                   QStringLiteral(")>datetime(?) THEN 1 ELSE 0 END AS YENI");
   return QStringLiteral("SELECT GUN,TUR,GONDERILDI,KIMLIK,YANIT,YENI,COUNT(*) FROM (") + periodRows(s, stateColumns) +
          QStringLiteral(") R GROUP BY GUN,TUR,GONDERILDI,KIMLIK,YANIT,YENI");
 }
@@ -94,7 +96,12 @@ Report build(const Source& s, const Period& period) {
 
   const QDateTime askedSince = s.now.addDays(-1);
   QVariantList binds = periodBounds(s, period);
-  binds.prepend(sqlServer(s) ? QVariant(askedSince) : QVariant(askedSince.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
+  if (sqlServer(s)) {
+    binds.prepend(askedSince);
+  } else {
+    binds.prepend(askedSince.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    binds.prepend(askedSince.date().toString(Qt::ISODate));
+  }
   const sqlstatement::Result grouped = sqlstatement::run(s.db, countsStatement(s), binds);
   for (const QVariantList& row : grouped.rows) {
     const QDate day = QDate::fromString(row.at(0).toString(), Qt::ISODate);

@@ -62,8 +62,9 @@ struct Source {
 };
 
 // The report's statements: the grouped counts, and the dates, kinds and texts whose parts are
-// counted. Placeholders: the day a row must be newer than to be still asked about (counts
-// only), then the period's start and end (end excluded).
+// counted. Placeholders: the moment a row must be newer than to be still asked about (counts
+// only; on SQLite its day first, then the moment), then the period's start and end (end
+// excluded).
 QString countsStatement(const Source& s);
 QString partsStatement(const Source& s);
 

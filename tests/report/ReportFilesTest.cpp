@@ -86,7 +86,7 @@ TEST(ReportIndex, madeOnlyOnTheProgramsOwnTable) {
       s.dateField = "GTARIH";
       s.messageField = "MESAJ";
       QString plan;
-      for (const auto& row : sqlstatement::run(dm.DB(), "EXPLAIN QUERY PLAN " + report::countsStatement(s), {"x", "a", "b"}).rows)
+      for (const auto& row : sqlstatement::run(dm.DB(), "EXPLAIN QUERY PLAN " + report::countsStatement(s), {"x", "y", "a", "b"}).rows)
         plan += row.last().toString() + '\n';
       EXPECT_TRUE(plan.contains("USING INDEX IX_SMS_GTARIH")) << plan;
     }

@@ -4,7 +4,9 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <memory>
+#ifdef Q_OS_UNIX
 #include <unistd.h>
+#endif
 
 #include "data/SqlDialect.h"
 #include "data/SqlStatement.h"
@@ -136,7 +138,10 @@ TEST_P(ReportOnEngines, reportCommandWritesTheCsv) {
                  "\n[SMS]\nSMS Firma (1-FigenSoft / 2-FastSMS / 3-Diger)=2\nFastSMS Yeni Versiyon Aktif=1\n")
                     .toUtf8());
   const QString program = dir.file(QStringLiteral("ulakhan"));
+  // A hard link where it can be: the program reads its settings beside its own file.
+#ifdef Q_OS_UNIX
   if (::link(QFile::encodeName(QStringLiteral(ULAKHAN_PROGRAM)).constData(), QFile::encodeName(program).constData()) != 0)
+#endif
     QFile::copy(QStringLiteral(ULAKHAN_PROGRAM), program);
   const auto run = [&](const QStringList& args) {
     QProcess p;
