@@ -83,8 +83,10 @@ struct World {
   }
 };
 
+// Made once per spread, gone before the application object.
+std::map<int, std::unique_ptr<World>> worlds;
+
 World& world(int spreadDays) {
-  static std::map<int, std::unique_ptr<World>> worlds;
   auto& w = worlds[spreadDays];
   if (!w)
     w = std::make_unique<World>(spreadDays);
@@ -112,6 +114,29 @@ void BM_Report30Days(benchmark::State& state) {
   state.counters["rows"] = double(r.total.queued);
   state.counters["index"] = indexed ? 1 : 0;
 }
+// The two statements alone, to see where the time goes.
+void BM_Statement(benchmark::State& state) {
+  World& w = world(int(state.range(0)));
+  report::ensureDateIndex(*w.dm);
+  const QDateTime now = Clock::now();
+  const report::Source s = report::sourceOf(*w.dm, now);
+  const QDate today = now.date();
+  const QVariantList period = {today.addDays(-29).toString(Qt::ISODate), today.addDays(1).toString(Qt::ISODate)};
+  const QString day = now.addDays(-1).date().toString(Qt::ISODate);
+  const QString since = now.addDays(-1).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+  qint64 rows = 0;
+  for (auto _ : state) {
+    rows = 0;
+    if (state.range(1) == 0)
+      rows = sqlstatement::run(s.db, report::countsStatement(s), QVariantList{day, since} + period).rows.size();
+    else
+      sqlstatement::run(s.db, report::partsStatement(s), period, [&](QVariantList&) { ++rows; });
+  }
+  state.counters["rows"] = double(rows);
+}
+// {days the rows spread over, 0 counts / 1 texts}
+BENCHMARK(BM_Statement)->Args({30, 0})->Args({30, 1})->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // {days the rows spread over, index}
 BENCHMARK(BM_Report30Days)
     ->Args({365, 1})
@@ -130,5 +155,6 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  worlds.clear();
   return 0;
 }

@@ -131,12 +131,26 @@ Report build(const Source& s, const Period& period) {
 
   // Whether a text fits the GSM alphabet is not something SQL can tell on both engines, so
   // the texts are read, front to back, and only their part counts kept.
+  // Rows come day by day and mostly of a few kinds: the last day and kind are kept at hand.
+  QString lastDay, lastKind;
+  Counts* dayCounts = nullptr;
+  Counts* kindCounts = nullptr;
   sqlstatement::run(s.db, partsStatement(s), periodBounds(s, period), [&](QVariantList& row) {
     const qint64 parts = smsparts::partCount(row.at(2).toString());
-    const QDate day = QDate::fromString(row.at(0).toString(), Qt::ISODate);
-    if (day.isValid())
-      days[day].parts += parts;
-    kinds[row.at(1).toString()].parts += parts;
+    const QString day = row.at(0).toString();
+    if (!dayCounts || day != lastDay) {
+      lastDay = day;
+      const QDate d = QDate::fromString(day, Qt::ISODate);
+      dayCounts = d.isValid() && days.contains(d) ? &days[d] : nullptr;
+    }
+    if (dayCounts)
+      dayCounts->parts += parts;
+    const QString kind = row.at(1).toString();
+    if (!kindCounts || kind != lastKind) {
+      lastKind = kind;
+      kindCounts = &kinds[kind];
+    }
+    kindCounts->parts += parts;
   });
 
   for (const QDateTime& h : s.held) {
