@@ -21,6 +21,7 @@
 #include "platform/Clock.h"
 #include "report/Report.h"
 #include "platform/ConsoleAttach.h"
+#include "sending/TSender.h"
 #include "settings/Settings.h"
 
 namespace console {
@@ -65,8 +66,11 @@ constexpr CommandSpec kCommands[] = {
     {"--service", 0, Command::Service, 0, ""},
     {"--check", 0, Command::Check, 0, ""},
     {"--status", 0, Command::Status, 0, ""},
-    {"--send-test", 0, Command::SendTest, 2, ""},
+    {"--send-test", 0, Command::SendTest, 2, "", "telefon numarası ve mesaj metni"},
     {"--init", 0, Command::Init, 0, "force"},
+    {"--held", 0, Command::Held, 0, ""},
+    {"--release", 0, Command::Release, 1, "", "bekletilen mesajın anahtarı (ID)"},
+    {"--mark-sent", 0, Command::MarkSent, 1, "", "bekletilen mesajın anahtarı (ID)"},
     {"--report", 0, Command::Report, 0, "from=,to="},
 };
 
@@ -155,6 +159,14 @@ int runStatus() {
     const QueueCounts counts = readQueueCounts(dm, providerOrNone(dm), now);
     for (const QString& line : queueStatusLines(dm, counts, now))
       out(line);
+    // Only a journal that is there: looking must not leave one behind.
+    if (QFileInfo::exists(TSender::outboxPath())) {
+      Outbox box(TSender::outboxPath());
+      box.setQueue(Outbox::queueIdOf(dm.CurrentConnectionString, dm.SMSTable, dm.KeyField));
+      const qsizetype held = box.held().size();
+      out(QStringLiteral("Bekletilen (sonucu belirsiz): ") + QString::number(held) +
+          (held > 0 ? QStringLiteral("  (liste: ulakhan --held)") : QString()));
+    }
   } catch (const std::exception& e) {
     err(QStringLiteral("HATA: ") + exceptionText(e));
     return 1;
@@ -204,6 +216,45 @@ int runInit(bool force) {
   return exitcode::Ok;
 }
 
+// --held, --release KEY, --mark-sent KEY: the operator's decisions on messages whose outcome
+// stayed unknown after their resend, as the window offers them.
+int runHeld(Log& log, const Invocation& inv) {
+  if (!settingsFilePresent())
+    return exitcode::Failed;
+  ConsoleOperator op(log);
+  TFDM dm;
+  dm.readHeldSettings();
+  TSender sender(dm, op);
+  try {
+    if (inv.command == Command::Held) {
+      const QList<Outbox::Entry> held = sender.heldBack();
+      for (const Outbox::Entry& e : held)
+        out(QStringLiteral("%1\t%2\t%3\t%4 (%5 kez yeniden gönderildi)")
+                .arg(e.key, e.phone, e.provider,
+                     e.started.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+                .arg(e.resends));
+      out(held.isEmpty() ? QStringLiteral("Bekletilen mesaj yok.")
+                         : QStringLiteral("%1 mesaj bekletiliyor. Bir kez daha göndermek için: ulakhan "
+                                          "--release ID; gönderilmiş saymak için: ulakhan --mark-sent ID")
+                               .arg(held.size()));
+      return exitcode::Ok;
+    }
+    const QString& key = inv.args.at(0);
+    const bool done = inv.command == Command::Release ? sender.releaseHeld(key) : sender.markHeldSent(key);
+    if (!done) {
+      err(QStringLiteral("HATA: %1 anahtarlı bekletilen bir mesaj yok (liste: ulakhan --held)").arg(key));
+      return exitcode::Failed;
+    }
+    out(inv.command == Command::Release
+            ? QStringLiteral("%1: bir sonraki gönderimde bir kez daha gönderilecek.").arg(key)
+            : QStringLiteral("%1: gönderilmiş olarak işaretlendi, gönderilmedi.").arg(key));
+    return exitcode::Ok;
+  } catch (const std::exception& e) {
+    err(QStringLiteral("HATA: ") + exceptionText(e));
+    return exitcode::Failed;
+  }
+}
+
 }  // namespace
 
 Invocation parseArguments(const QStringList& args) { return parseArguments(args, kCommands); }
@@ -232,8 +283,17 @@ Invocation parseArguments(const QStringList& args, std::span<const CommandSpec> 
   for (const QString& arg : args) {
     if (arg == QLatin1String("--"))
       break;
-    if (arg.startsWith(QLatin1String("--")) && arg.contains(u'=') && commandNamed(arg.section(u'=', 0, 0)))
-      return invalid(QStringLiteral("%1 bir değer almaz").arg(arg.section(u'=', 0, 0)));
+    if (arg.startsWith(QLatin1String("--")) && arg.contains(u'=')) {
+      // "--release=ID": a command's single word may follow it as an option's value would.
+      if (const CommandSpec* c = commandNamed(arg.section(u'=', 0, 0))) {
+        if (c->words != 1)
+          return invalid(QStringLiteral("%1 bir değer almaz").arg(arg.section(u'=', 0, 0)));
+        if (command)
+          return invalid(QStringLiteral("yalnız bir komut verilir: %1, %2").arg(QLatin1String(command->name), arg));
+        command = c;
+        continue;
+      }
+    }
     if (const CommandSpec* c = commandNamed(arg)) {
       if (command)
         return invalid(QStringLiteral("yalnız bir komut verilir: %1, %2").arg(QLatin1String(command->name), arg));
@@ -263,6 +323,10 @@ Invocation parseArguments(const QStringList& args, std::span<const CommandSpec> 
     }
     if (commandNamed(arg))
       continue;
+    if (arg.contains(u'=') && commandNamed(arg.section(u'=', 0, 0))) {
+      words << arg.section(u'=', 1);
+      continue;
+    }
     const qsizetype eq = arg.indexOf(u'=');
     const QString name = arg.mid(2, eq < 0 ? -1 : eq - 2);
     const char kind = arg.startsWith(QLatin1String("--")) ? optionKind(*command, name) : 0;
@@ -287,7 +351,9 @@ Invocation parseArguments(const QStringList& args, std::span<const CommandSpec> 
   if (words.size() != command->words) {
     if (command->words == 0)
       return invalid(QStringLiteral("%1 başka argüman almaz: %2").arg(QLatin1String(command->name), words.join(u' ')));
-    return invalid(QStringLiteral("%1 için telefon numarası ve mesaj metni gerekir").arg(QLatin1String(command->name)));
+    return invalid(QStringLiteral("%1 için %2 gerekir")
+                       .arg(QLatin1String(command->name),
+                            QString::fromUtf8(command->wordsText ? command->wordsText : "argüman")));
   }
   inv.command = command->command;
   inv.args = words;
@@ -343,6 +409,12 @@ QString usageText() {
       "  --init [--force]        Her ayarı varsayılanıyla içeren bir Ulakhan.Ini yazar (yalnız\n"
       "                          sahibi okur). Var olan dosyaya --force olmadan dokunmaz; --force\n"
       "                          ile eskisi Ulakhan.Ini.bak olur.\n"
+      "  --held                  Sonucu bilinmeyen ve bir kez yeniden gönderildikten sonra da\n"
+      "                          sonucu bilinmeyen, bu yüzden bekletilen mesajlar (kendiliğinden\n"
+      "                          bir daha gönderilmezler; kayıtları gönderilmemiş kalır).\n"
+      "  --release ID            Bekletilen mesaj bir sonraki gönderimde bir kez daha gönderilir.\n"
+      "  --mark-sent ID          Bekletilen mesaj gönderilmeden, gönderilmiş olarak işaretlenir\n"
+      "                          (durum, tarih ve LOG satırı gönderimdeki gibi).\n"
       "  -h, --help              Bu metin.\n"
       "  -V, --version           Sürüm.\n"
       "\n"
@@ -397,6 +469,11 @@ int run(const Invocation& inv, int& argc, char** argv) {
     }
     case Command::Init:
       rc = runInit(inv.options.contains(QStringLiteral("force")));
+      break;
+    case Command::Held:
+    case Command::Release:
+    case Command::MarkSent:
+      rc = runHeld(log, inv);
       break;
     case Command::Report: {
       const settings::LookOnly lookOnly;

@@ -7,7 +7,7 @@
 
 namespace console {
 
-enum class Command { Window, Help, Version, Service, Check, Status, SendTest, Init, Report, Invalid };
+enum class Command { Window, Help, Version, Service, Check, Status, SendTest, Init, Held, Release, MarkSent, Report, Invalid };
 
 // The process's exit statuses.
 namespace exitcode {
@@ -31,6 +31,7 @@ struct CommandSpec {
   Command command;
   int words;            // how many words follow it (--send-test: phone and text)
   const char* options;  // comma-separated long names; "name=" takes a value ("from=,to=,force")
+  const char* wordsText = nullptr;  // what the words are, for the usage error ("kaydın anahtarı")
 };
 
 // The command the program's arguments (without the program's name) ask for, GNU style: long

@@ -8,13 +8,13 @@
 #include "data/SqlError.h"
 #include "data/SqlStatement.h"
 #include "data/TFDM.h"
-#include "platform/FileLock.h"
+#include "platform/DatabaseFileLock.h"
 
 struct QueueLock::Impl {
   TFDM& dm;
   int depth = 0;
   QString resource;                // SQL Server: the resource held
-  std::unique_ptr<FileLock> file;  // SQLite: the lock file, open for the run
+  std::unique_ptr<DatabaseFileLock> file;  // SQLite: the database file's lock
   bool fileHeld = false;
 
   explicit Impl(TFDM& d) : dm(d) {}
@@ -36,11 +36,10 @@ struct QueueLock::Impl {
       resource = name;
       return true;
     }
-    const QString path = sqliteLockPath(dm.DB().databaseName(), dm.SMSTable);
-    // One open file for the run, locked and unlocked per pass: no file is made or removed
-    // at every tick, and a holder that dies leaves nothing to clean up.
-    if (!file || file->path() != path)
-      file = std::make_unique<FileLock>(path);
+    const QString path = dm.DB().databaseName();
+    // Locked and unlocked per pass; a holder that dies leaves nothing to clean up.
+    if (!file || file->databaseFile() != path || file->slotName() != name)
+      file = std::make_unique<DatabaseFileLock>(path, name);
     try {
       fileHeld = file->tryLock();
     } catch (const std::exception& e) {
@@ -92,22 +91,6 @@ bool QueueLock::stillHeld() const {
   if (d->depth == 0)
     return false;
   return !d->file || !d->fileHeld || d->file->stillHeld();
-}
-
-QString QueueLock::sqliteLockPath(const QString& databaseFile, const QString& table) {
-  // One lock file for one database file, however its path is written: links, "..", a
-  // relative path and, on Windows, letter case all lead to the same name.
-  const QFileInfo db(databaseFile);
-  QString file = db.canonicalFilePath();
-  if (file.isEmpty())
-    file = db.absoluteFilePath();
-#ifdef Q_OS_WIN
-  file = file.toLower();
-#endif
-  QString safe = resourceName(table);
-  for (QChar& c : safe)
-    if (!c.isLetterOrNumber() && c != u'-' && c != u'_') c = u'_';
-  return file + QStringLiteral(".") + safe + QStringLiteral(".lock");
 }
 
 QString QueueLock::sqlServerAcquireText() {

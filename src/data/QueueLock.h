@@ -7,8 +7,8 @@ class TFDM;
 // Only one copy of the program sends from a queue at a time: two front-office PCs, or a second
 // start on the same machine, would otherwise both send every message. On SQL Server the lock
 // is an application lock owned by the session, which the server drops when the connection
-// ends (a killed program included); on SQLite it is an advisory lock on a file beside the
-// database file, which the system drops when its holder ends, however it ends.
+// ends (a killed program included); on SQLite it is an advisory lock on the database file
+// (platform/DatabaseFileLock), which the system drops when its holder ends, however it ends.
 // The TFDM must outlive it.
 class QueueLock final {
  public:
@@ -23,8 +23,8 @@ class QueueLock final {
   bool tryAcquire();
   void release();
   bool held() const;
-  // Held, and still keeping others out: false once the SQLite lock file was deleted or
-  // replaced under it (a walk then ends before its next row).
+  // Held, and still keeping others out: false once the SQLite database file was replaced
+  // under it (a walk then ends before its next row).
   bool stillHeld() const;
 
   // The SQL Server statements, with the resource name bound as their one parameter.
@@ -32,9 +32,6 @@ class QueueLock final {
   static QString sqlServerReleaseText();
   // The resource name of a queue table.
   static QString resourceName(const QString& table);
-  // The SQLite lock file of a queue table: beside the database file, named after its
-  // resolved path, so every spelling of the path shares one lock.
-  static QString sqliteLockPath(const QString& databaseFile, const QString& table);
 
  private:
   struct Impl;

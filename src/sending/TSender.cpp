@@ -158,6 +158,15 @@ struct TSender::Impl {
     return *outbox;
   }
 
+  // A use of the journal outside a turn: the file is closed again after it, so others may
+  // open it.
+  auto journalUse() {
+    return qScopeGuard([this] {
+      if (turns == 0 && outbox)
+        outbox->close();
+    });
+  }
+
   bool archiveShown() const { return dm.selectedTab && dm.selectedTab() != 0; }
   bool jobsActive();
   // Whether a tick may find anything to do; false only when it surely would not.
@@ -174,6 +183,8 @@ struct TSender::Impl {
   // The answer, the flag (and date) and the LOG line of one row, in one transaction.
   void markSent(const SendAnswer& answer, const QString& key);
   bool stillUnsent(const QString& key);
+  // Whether the entry's row still holds the message the entry is about (same phone and text).
+  bool rowHolds(const Outbox::Entry& e);
   // Declared lengths of the queue table's columns, read once for the table: answers longer
   // than their column are cut rather than refused by the server.
   QString lengthsOf;
@@ -356,6 +367,16 @@ QList<QueueRow> TSender::Impl::readQueue(SendProvider provider) {
   return out;
 }
 
+bool TSender::Impl::rowHolds(const Outbox::Entry& e) {
+  const QList<QVariantList> rows = dm.select(
+      QStringLiteral("SELECT ") + dm.TelField + QStringLiteral(", ") + dm.MesajField +
+          QStringLiteral(" FROM ") + dm.SMSTable + QStringLiteral(" WHERE ") + dm.KeyField +
+          QStringLiteral("=?"),
+      {e.key});
+  return !rows.isEmpty() && rows.first().value(0).toString() == e.phone &&
+         Outbox::hashOf(rows.first().value(1).toString()) == e.textHash;
+}
+
 bool TSender::Impl::stillUnsent(const QString& key) {
   const QString table = dm.UpdateTable.isEmpty() ? dm.SMSTable : dm.UpdateTable;
   const QList<QVariantList> rows =
@@ -417,21 +438,9 @@ void TSender::Impl::recoverPending() {
   if (!mayHavePending)
     return;
   for (const Outbox::Entry& e : box.pending()) {
-    // The provider took it; the row may or may not carry its writes yet.
-    const QList<QVariantList> rows = dm.select(
-        QStringLiteral("SELECT ") + dm.TelField + QStringLiteral(", ") + dm.MesajField +
-            QStringLiteral(" FROM ") + dm.SMSTable + QStringLiteral(" WHERE ") + dm.KeyField +
-            QStringLiteral("=?"),
-        {e.key});
-    if (rows.isEmpty()) {
-      box.clear(e.key);  // the row is gone
-      continue;
-    }
-    const bool same = rows.first().value(0).toString() == e.phone &&
-                      Outbox::hashOf(rows.first().value(1).toString()) == e.textHash;
-    if (!same) {
-      // The key now names another message: the one sent is gone, the new one is not marked
-      // on its behalf.
+    // The provider took it; the row may or may not carry its writes yet. When the row is
+    // gone, or its key now names another message, the new one is not marked on its behalf.
+    if (!rowHolds(e)) {
       box.clear(e.key);
       continue;
     }
@@ -731,6 +740,47 @@ void TSender::TimerSMSTimer() {
 }
 
 void TSender::SQLCheck() { ::SQLCheck(d->dm); }
+
+QList<Outbox::Entry> TSender::heldBack() {
+  const auto done = d->journalUse();
+  return d->journal().held();
+}
+
+bool TSender::releaseHeld(const QString& key) {
+  // No queue lock: a pass of another copy sees the release at its next row, as it should.
+  const auto done = d->journalUse();
+  Outbox& box = d->journal();
+  if (!box.release(key))
+    return false;
+  d->heldCount = box.held().size();
+  d->showHeld();
+  return true;
+}
+
+bool TSender::markHeldSent(const QString& key) {
+  const Running running(*this, d->running);
+  {
+    const Turn turn(*d);
+    // The pass re-checks a row under this lock; marking outside it could race a copy that
+    // was just told to send the message once more.
+    if (!turn.held())
+      RaiseError(QStringLiteral("Kuyruk şu an başka bir Ulakhan tarafından kullanılıyor; "
+                                "biraz sonra yeniden deneyin."));
+    Outbox& box = d->journal();
+    const std::optional<Outbox::Entry> e = box.find(key);
+    if (!e || e->state != Outbox::State::Held)
+      return false;
+    // The row gone, marked by someone else, or its key now naming another message: nothing
+    // to write, only to forget.
+    if (d->rowHolds(*e) && d->stillUnsent(key))
+      d->markSent({}, key);
+    box.clear(key);
+    d->heldCount = box.held().size();
+    d->showHeld();
+  }
+  d->sayLater();
+  return true;
+}
 
 void TSender::LBAktarClick() {
   // A second pass started from inside this one (the "Gönder" command while the window

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/HttpClient.h"
+#include "sending/Outbox.h"
 
 class TFDM;
 class Operator;
@@ -38,6 +39,18 @@ class TSender : public QObject {
 
   // The outbox journal beside the program.
   static QString outboxPath();
+
+  // Messages held back for the operator (their outcome stayed unknown after one resend),
+  // oldest first. Their rows stay unsent in the queue and no pass sends them on its own.
+  QList<Outbox::Entry> heldBack();
+  // The operator allows one more call: the next pass sends the message. False when no message
+  // is held by that key.
+  bool releaseHeld(const QString& key);
+  // The operator says the held message reached the guest: its row is marked as a pass marks
+  // it (flag, sent date, LOG line) with no call, and the journal forgets it. False when no
+  // message is held by that key. Raises when another copy holds the queue, or when the
+  // database cannot be written (the message then stays held).
+  bool markHeldSent(const QString& key);
 
   // The form-post client: its cookies live as long as this object.
   HttpClient& ht();

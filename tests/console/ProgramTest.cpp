@@ -24,6 +24,8 @@
 #include <functional>
 
 #include "ConsoleFixture.h"
+#include "platform/Clock.h"
+#include "sending/Outbox.h"
 
 namespace {
 
@@ -227,6 +229,53 @@ TEST_F(ProgramTest, exitStatusesTellAUsageErrorFromSettingsFromAFailedCheck) {
     writeTextFile(iniPath(), good);
   }
   EXPECT_EQ(server.requestCount(), 0u);
+}
+
+// The operator's decisions on held-back messages from the command line: the list, one more
+// send allowed, counted as sent (marked and logged as a pass would, no call).
+TEST_F(ProgramTest, heldMessagesAreListedReleasedAndMarkedSentFromTheCommandLine) {
+  const int a = addRow("905321112233", "Oda hazır");
+  const int b = addRow("905324445566", "Uçuşunuz yarın");
+  {
+    Outbox box(dir.file("Ulakhan.Outbox.db"));
+    box.setQueue(Outbox::queueIdOf("Provider=SQLite;Data Source=hotel.db", "SMS", "ID"));
+    for (const auto& [key, phone, text] : {std::tuple{a, "905321112233", "Oda hazır"},
+                                           std::tuple{b, "905324445566", "Uçuşunuz yarın"}}) {
+      box.begin(QString::number(key), phone, Outbox::hashOf(text), "HttpPost", Clock::now());
+      box.begin(QString::number(key), phone, Outbox::hashOf(text), "HttpPost", Clock::now());
+      box.hold(QString::number(key));
+    }
+  }
+  const QString ka = QString::number(a), kb = QString::number(b);
+
+  Outcome r = runProgram({"--held"});
+  EXPECT_EQ(r.status, 0) << r.err.toStdString();
+  EXPECT_TRUE(r.out.contains(ka + "\t905321112233")) << r.out.toStdString();
+  EXPECT_TRUE(r.out.contains(kb + "\t905324445566")) << r.out.toStdString();
+  EXPECT_TRUE(r.out.contains("2 mesaj bekletiliyor")) << r.out.toStdString();
+  r = runProgram({"--status"});
+  EXPECT_TRUE(r.out.contains("Bekletilen (sonucu belirsiz): 2")) << r.out.toStdString();
+
+  r = runProgram({"--release", ka});
+  EXPECT_EQ(r.status, 0) << r.err.toStdString();
+  r = runProgram({"--release", ka});
+  EXPECT_EQ(r.status, 1) << "released already";
+  EXPECT_TRUE(r.err.contains("bekletilen bir mesaj yok")) << r.err.toStdString();
+
+  const int logBefore = count("SELECT COUNT(*) FROM LOG");
+  r = runProgram({"--mark-sent=" + kb});
+  EXPECT_EQ(r.status, 0) << r.err.toStdString();
+  EXPECT_EQ(count(QString("SELECT DURUM FROM SMS WHERE ID=%1").arg(b)), 1);
+  EXPECT_EQ(count(QString("SELECT COUNT(*) FROM LOG WHERE KAYITNO='%1'").arg(b)), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM LOG"), logBefore + 1);
+  EXPECT_EQ(count(QString("SELECT DURUM FROM SMS WHERE ID=%1").arg(a)), 0) << "released, not yet sent";
+  EXPECT_EQ(runProgram({"--mark-sent", "999"}).status, 1);
+
+  r = runProgram({"--held"});
+  EXPECT_TRUE(r.out.contains("Bekletilen mesaj yok.")) << r.out.toStdString();
+  EXPECT_EQ(runProgram({"--release"}).status, 64);
+  EXPECT_EQ(runProgram({"--held", "x"}).status, 64);
+  EXPECT_EQ(server.requestCount(), 0u) << "nothing is sent by these commands";
 }
 
 // --check, --status and --send-test only look: the settings file keeps its missing keys

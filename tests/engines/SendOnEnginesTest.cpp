@@ -7,7 +7,7 @@
 #include "EngineFixture.h"
 #include "data/QueueLock.h"
 #include "data/SqlStatement.h"
-#include "platform/FileLock.h"
+#include "platform/DatabaseFileLock.h"
 
 namespace {
 
@@ -79,7 +79,7 @@ TEST_P(SendOnEngines, aRowThatCannotBeSent_isToldOnceAndTheRestGoOut) {
 // file): the pass is skipped with a note, and goes ahead once the lock is free.
 TEST_P(SendOnEngines, anotherSessionHoldingTheQueueLock_makesThePassWait) {
   const int id = addRow("05321110004", "bekleyen");
-  std::unique_ptr<FileLock> fileLock;
+  std::unique_ptr<DatabaseFileLock> fileLock;
   QSqlDatabase other;
   if (tsql()) {
     other = db->newSession(QStringLiteral("other-sender"));
@@ -88,7 +88,7 @@ TEST_P(SendOnEngines, anotherSessionHoldingTheQueueLock_makesThePassWait) {
     ASSERT_FALSE(r.rows.isEmpty());
     ASSERT_GE(r.rows.first().value(0).toInt(), 0);
   } else {
-    fileLock = std::make_unique<FileLock>(QueueLock::sqliteLockPath(db->name(), QStringLiteral("SMS")));
+    fileLock = std::make_unique<DatabaseFileLock>(db->name(), QueueLock::resourceName(QStringLiteral("SMS")));
     ASSERT_TRUE(fileLock->tryLock());
   }
 

@@ -244,6 +244,86 @@ TEST_F(DeliveryTest, unknownOutcome_isSentAgainOnceAndRecordedAsResend) {
   EXPECT_EQ(resends[0].resends, 1);
 }
 
+// A message whose resend's outcome is unknown too is never sent again on its own; the queue
+// behind it goes on, and the operator either allows one more call or counts it as sent.
+TEST_F(DeliveryTest, unknownTwice_isHeldBackUntilTheOperatorDecides) {
+  ScriptedReply late(200, "text/plain", "OK");
+  late.delayMs = 1500;
+  formPostProvider(late);
+  sender->setFormPostTimeoutMs(300);
+  const int a = addRow("5321", "bir");
+  const int b = addRow("5322", "iki");
+  // A pass ends at an unknown outcome; the next one resends, and so on down the queue.
+  for (int pass = 0; pass < 6 && op.heldBack != 2; ++pass) {
+    try {
+      sender->LBAktarClick();
+    } catch (const std::exception&) {
+    }
+  }
+  ASSERT_EQ(requestsFor("bir"), 2u);
+  ASSERT_EQ(requestsFor("iki"), 2u);
+  EXPECT_EQ(op.heldBack, 2);
+
+  server.setReply({200, "text/plain", "OK"});
+  const int c = addRow("5323", "üç");
+  sender->LBAktarClick();
+  sender->LBAktarClick();
+  EXPECT_EQ(requestsFor("bir"), 2u) << "a held message went out again on its own";
+  EXPECT_EQ(requestsFor("iki"), 2u);
+  EXPECT_EQ(requestsFor("üç"), 1u) << "the queue behind the held rows stopped";
+  EXPECT_EQ(row(c)["DURUM"].toInt(), 1);
+  EXPECT_EQ(row(a)["DURUM"].toInt(), 0) << "a held row is left unsent in the hotel's table";
+  const QList<Outbox::Entry> held = sender->heldBack();
+  ASSERT_EQ(held.size(), 2);
+  EXPECT_EQ(held[0].key, QString::number(a));
+  EXPECT_EQ(held[0].phone, "5321");
+
+  // One more call for a: sent once, marked, logged.
+  const int logBefore = logRows().size();
+  ASSERT_TRUE(sender->releaseHeld(QString::number(a)));
+  EXPECT_EQ(op.heldBack, 1);
+  sender->LBAktarClick();
+  EXPECT_EQ(requestsFor("bir"), 3u);
+  EXPECT_EQ(row(a)["DURUM"].toInt(), 1);
+  sender->LBAktarClick();
+  EXPECT_EQ(requestsFor("bir"), 3u);
+
+  // b counted as sent: marked and logged as a pass does, no call.
+  ASSERT_TRUE(sender->markHeldSent(QString::number(b)));
+  EXPECT_EQ(requestsFor("iki"), 2u);
+  EXPECT_EQ(row(b)["DURUM"].toInt(), 1);
+  EXPECT_EQ(logRows().size(), logBefore + 2);
+  EXPECT_EQ(op.heldBack, 0);
+  EXPECT_TRUE(sender->heldBack().isEmpty());
+  EXPECT_FALSE(journal()->find(QString::number(b)).has_value());
+
+  // Keys that hold nothing: a key never held, one already decided.
+  EXPECT_FALSE(sender->releaseHeld(QString::number(c)));
+  EXPECT_FALSE(sender->markHeldSent(QString::number(b)));
+  EXPECT_FALSE(sender->markHeldSent("9999"));
+}
+
+// A held entry whose row now holds another message (the key reused) is forgotten, and the new
+// message is not marked on its behalf.
+TEST_F(DeliveryTest, markHeldSent_neverMarksAnotherMessageUnderTheSameKey) {
+  ScriptedReply late(200, "text/plain", "OK");
+  late.delayMs = 1500;
+  formPostProvider(late);
+  sender->setFormPostTimeoutMs(300);
+  const int a = addRow("5321", "bir");
+  for (int pass = 0; pass < 2; ++pass) {
+    try {
+      sender->LBAktarClick();
+    } catch (const std::exception&) {
+    }
+  }
+  ASSERT_EQ(sender->heldBack().size(), 1);
+  sql("UPDATE SMS SET MESAJ='başka' WHERE ID=?", {a});
+  EXPECT_TRUE(sender->markHeldSent(QString::number(a)));
+  EXPECT_EQ(row(a)["DURUM"].toInt(), 0);
+  EXPECT_TRUE(sender->heldBack().isEmpty());
+}
+
 // A refusal the provider answered, or a call that never left (no connection), leaves no
 // doubt: the next send of the row is an ordinary one, not a resend.
 TEST_F(DeliveryTest, refusedOrUnsentCalls_areNotResends) {

@@ -39,6 +39,10 @@ const char* const kUsage =
     "  --user U --pass P   accept only these credentials (others are refused)\n"
     "  --pending-queries N status queries answered \"no report yet\" before \"delivered\" (default 1)\n"
     "  --seed N            random seed for --fail-percent\n"
+    "  --garbage           take each request as usual, then answer it with an HTML page\n"
+    "                      instead of the service's reply (a proxy's error page, say)\n"
+    "  --drop              take each request as usual, then close the connection in the\n"
+    "                      middle of the reply\n"
     "  --log FILE          also append the event lines to FILE\n";
 
 // Every line is flushed as it is written, so nothing is lost by leaving at once.
@@ -51,6 +55,7 @@ int main(int argc, char** argv) {
   sim::Options opts;
   int port = 8765;
   QString portFile, logFile;
+  bool garbage = false, drop = false;
   const QStringList args = app.arguments().mid(1);
   for (int i = 0; i < args.size(); ++i) {
     const QString& a = args[i];
@@ -80,6 +85,8 @@ int main(int argc, char** argv) {
     else if (a == "--pass") opts.password = value();
     else if (a == "--pending-queries") opts.pendingQueries = number();
     else if (a == "--seed") opts.seed = unsigned(number());
+    else if (a == "--garbage") garbage = true;
+    else if (a == "--drop") drop = true;
     else if (a == "--log") logFile = value();
     else if (a == "--help" || a == "-h") {
       std::cout << kUsage;
@@ -120,7 +127,15 @@ int main(int argc, char** argv) {
     r.body = QByteArray::fromStdString(req.body);
     const sim::HttpReply reply = simulator.handle(r);
     res.status = reply.status;
-    res.set_content(reply.body.toStdString(), reply.contentType.toStdString());
+    if (garbage) {
+      res.set_content("<html><body><h1>502 Bad Gateway</h1></body></html>", "text/html");
+    } else if (drop) {
+      // The head goes out, then the body's writer gives up: the connection closes mid-reply.
+      res.set_chunked_content_provider(reply.contentType.toStdString(),
+                                       [](size_t, httplib::DataSink&) { return false; });
+    } else {
+      res.set_content(reply.body.toStdString(), reply.contentType.toStdString());
+    }
   };
   server.Post(R"(/.*)", serve);
   server.Get(R"(/.*)", [&](const httplib::Request& req, httplib::Response& res) {
