@@ -33,7 +33,9 @@ TEST_F(UiTest, queueListShowsThePartCountOfEachMessage) {
 }
 
 TEST_F(UiTest, reportWindowShowsTodayAndSavesTheCsvItShows) {
-  writeSettings("[SMS]\r\nSMS Firma (1-FigenSoft / 2-FastSMS / 3-Diger)=2\r\nFastSMS Yeni Versiyon Aktif=1\r\n");
+  writeSettings("[SMS]\r\nSMS Username=user\r\nSMS Password=secret\r\n"
+                "SMS Firma (1-FigenSoft / 2-FastSMS / 3-Diger)=2\r\nFastSMS Yeni Versiyon Aktif=1\r\n",
+                false);
   start();
   const QString now = QStringLiteral("datetime('now','localtime')");
   run("INSERT INTO SMS (TEL, MESAJ, DURUM, GTARIH, SMSTUR, OPERATORSMSID, OPERATORSMSRESULT) VALUES "
