@@ -165,7 +165,7 @@ TEST_F(ReadableWindow, filterBoxesAreMadeOnceAndKeepTheirTextsAcrossScans) {
   EXPECT_TRUE(w->dbg->filterHeader()->findChildren<QLineEdit*>().isEmpty());  // hidden row: no boxes
   action("btnfilitre")->trigger();
   const QList<QLineEdit*> boxes = w->dbg->filterHeader()->findChildren<QLineEdit*>();
-  ASSERT_EQ(boxes.size(), dm->tSMS.fieldNames().size());
+  ASSERT_EQ(boxes.size(), dm->tSMS.fieldNames().size() + 1);  // and PARÇA
   typeInto(boxes[column("TEL")], QStringLiteral("0532"));
   for (int i = 0; i < 3; ++i) {
     key(Qt::Key_F5);
