@@ -1,6 +1,7 @@
 #include "ui/TFRapor.h"
 
 #include <QComboBox>
+#include <algorithm>
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
