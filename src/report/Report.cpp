@@ -70,12 +70,14 @@ QString countsStatement(const Source& s) {
   if (sqlServer(s))
     stateColumns = QStringLiteral(",CASE WHEN ") + f + QStringLiteral("=1 THEN 1 ELSE 0 END AS GONDERILDI") +
                    QStringLiteral(",CASE WHEN LTRIM(RTRIM(ISNULL(OPERATORSMSID,N'')))=N'' THEN 0 ELSE 1 END AS KIMLIK") +
-                   QStringLiteral(",LTRIM(RTRIM(ISNULL(OPERATORSMSRESULT,N''))) AS YANIT") +
+                   // Untrimmed: the T-SQL engine's LTRIM/RTRIM return 8-bit text, which loses
+                   // Turkish letters ("İLETİLEMEDİ"); blanks are trimmed when the answer is read.
+                   QStringLiteral(",ISNULL(OPERATORSMSRESULT,N'') AS YANIT") +
                    QStringLiteral(",CASE WHEN ") + d + QStringLiteral(">? THEN 1 ELSE 0 END AS YENI");
   else
     stateColumns = QStringLiteral(",CASE WHEN ") + f + QStringLiteral("=1 THEN 1 ELSE 0 END AS GONDERILDI") +
                    QStringLiteral(",CASE WHEN TRIM(IFNULL(OPERATORSMSID,''))='' THEN 0 ELSE 1 END AS KIMLIK") +
-                   QStringLiteral(",TRIM(IFNULL(OPERATORSMSRESULT,'')) AS YANIT") +
+                   QStringLiteral(",IFNULL(OPERATORSMSRESULT,'') AS YANIT") +
                    // datetime() only for the rows of the last two days: older ones are older as text too.
                    QStringLiteral(",CASE WHEN ") + d + QStringLiteral("<? THEN 0 WHEN datetime(") + d +
                    QStringLiteral(")>datetime(?) THEN 1 ELSE 0 END AS YENI");

@@ -16,6 +16,15 @@
 
 using report::Counts;
 
+namespace report {
+// Readable counts in failure messages.
+void PrintTo(const Counts& c, std::ostream* os) {
+  *os << "{queued " << c.queued << ", sent " << c.sent << ", delivered " << c.delivered << ", awaiting "
+      << c.awaiting << ", undelivered " << c.undelivered << ", refused " << c.refused << ", unknown " << c.unknown
+      << ", held " << c.held << ", parts " << c.parts << "}";
+}
+}  // namespace report
+
 namespace {
 
 const QDate kDay(2026, 3, 10);
