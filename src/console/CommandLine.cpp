@@ -5,6 +5,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cstdio>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 #include "console/ConfigCheck.h"
 #include "console/ConsoleLog.h"
@@ -15,6 +19,7 @@
 #include "data/EException.h"
 #include "data/TFDM.h"
 #include "platform/Clock.h"
+#include "report/Report.h"
 #include "platform/ConsoleAttach.h"
 #include "sending/TSender.h"
 #include "settings/Settings.h"
@@ -66,6 +71,7 @@ constexpr CommandSpec kCommands[] = {
     {"--held", 0, Command::Held, 0, ""},
     {"--release", 0, Command::Release, 1, "", "bekletilen mesajın anahtarı (ID)"},
     {"--mark-sent", 0, Command::MarkSent, 1, "", "bekletilen mesajın anahtarı (ID)"},
+    {"--report", 0, Command::Report, 0, "from=,to="},
 };
 
 const CommandSpec* commandIn(std::span<const CommandSpec> commands, const QString& arg) {
@@ -109,6 +115,37 @@ int runCheck() {
   out(failures == 0 ? QStringLiteral("Sonuç: hata yok.")
                     : QStringLiteral("Sonuç: %1 hata.").arg(failures));
   return failures == 0 ? exitcode::Ok : exitcode::Failed;
+}
+
+// The report as CSV on standard output. The period runs from --from to --to, both included;
+// a missing end is today, a missing start is the end's day.
+int runReport(const Invocation& inv) {
+  if (!settingsFilePresent())
+    return exitcode::Failed;
+  const QDateTime now = Clock::now();
+  const QDate to = inv.options.contains(QStringLiteral("to")) ? parseDay(inv.options.value(QStringLiteral("to")))
+                                                              : now.date();
+  const QDate from = inv.options.contains(QStringLiteral("from"))
+                         ? parseDay(inv.options.value(QStringLiteral("from")))
+                         : to;
+  TFDM dm;
+  dm.readHeldSettings();
+  QByteArray csv;
+  try {
+    report::ensureDateIndex(dm);
+    const report::Report r =
+        report::build(report::sourceOf(dm, now), report::periodFor(report::PeriodChoice::Range, now.date(), from, to));
+    csv = report::toCsv(r);
+  } catch (const std::exception& e) {
+    err(QStringLiteral("HATA: ") + exceptionText(e));
+    return exitcode::Failed;
+  }
+#ifdef _WIN32
+  _setmode(_fileno(stdout), _O_BINARY);  // the CSV's CRLF as it is, not doubled
+#endif
+  std::fwrite(csv.constData(), 1, static_cast<size_t>(csv.size()), stdout);
+  std::fflush(stdout);
+  return exitcode::Ok;
 }
 
 int runStatus() {
@@ -320,7 +357,25 @@ Invocation parseArguments(const QStringList& args, std::span<const CommandSpec> 
   }
   inv.command = command->command;
   inv.args = words;
+  if (inv.command == Command::Report) {
+    for (const char* name : {"from", "to"}) {
+      const QString key = QLatin1String(name);
+      if (inv.options.contains(key) && !parseDay(inv.options.value(key)).isValid())
+        return invalid(QStringLiteral("--%1 için geçersiz tarih: \"%2\" (gg.aa.yyyy ya da yyyy-aa-gg)")
+                           .arg(key, inv.options.value(key)));
+    }
+  }
   return inv;
+}
+
+QDate parseDay(const QString& text) {
+  const QString t = text.trimmed();
+  for (const char* format : {"dd.MM.yyyy", "d.M.yyyy", "yyyy-MM-dd"}) {
+    const QDate d = QDate::fromString(t, QLatin1String(format));
+    if (d.isValid())
+      return d;
+  }
+  return QDate();
 }
 
 QString versionText() {
@@ -346,6 +401,11 @@ QString usageText() {
       "                          ve sağlayıcının yanıtını yazar. Kuyruğa dokunmaz.\n"
       "  --status                Gönderilmemiş mesajlar, bugün gönderilenler (tarih sütununa göre),\n"
       "                          bugünkü ret yanıtları, en eski gönderilmemiş mesajın yaşı.\n"
+      "  --report [--from TARİH] [--to TARİH]\n"
+      "                          Gün gün ve mesaj türüne göre rapor, CSV olarak standart çıkışa\n"
+      "                          (UTF-8, \";\" ayraçlı; Excel açar): kuyruğa alınan, gönderilen,\n"
+      "                          iletilen, ret, bekleyen, SMS parça sayısı. TARİH gg.aa.yyyy ya da\n"
+      "                          yyyy-aa-gg; --to verilmezse bugün, --from verilmezse --to günü.\n"
       "  --init [--force]        Her ayarı varsayılanıyla içeren bir Ulakhan.Ini yazar (yalnız\n"
       "                          sahibi okur). Var olan dosyaya --force olmadan dokunmaz; --force\n"
       "                          ile eskisi Ulakhan.Ini.bak olur.\n"
@@ -415,6 +475,11 @@ int run(const Invocation& inv, int& argc, char** argv) {
     case Command::MarkSent:
       rc = runHeld(log, inv);
       break;
+    case Command::Report: {
+      const settings::LookOnly lookOnly;
+      rc = runReport(inv);
+      break;
+    }
     default:
       break;
   }

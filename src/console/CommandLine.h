@@ -1,4 +1,5 @@
 #pragma once
+#include <QDate>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -6,7 +7,7 @@
 
 namespace console {
 
-enum class Command { Window, Help, Version, Service, Check, Status, SendTest, Init, Held, Release, MarkSent, Invalid };
+enum class Command { Window, Help, Version, Service, Check, Status, SendTest, Init, Held, Release, MarkSent, Report, Invalid };
 
 // The process's exit statuses.
 namespace exitcode {
@@ -46,6 +47,10 @@ Invocation parseArguments(const QStringList& args, std::span<const CommandSpec> 
 // Runs a console command (anything but Command::Window): makes a core application object,
 // no widgets, and needs no display. Returns the process exit status (exitcode).
 int run(const Invocation& invocation, int& argc, char** argv);
+
+// A day as the command line gives it: dd.mm.yyyy (also d.m.yyyy) or yyyy-mm-dd. Invalid
+// when it is neither or names no day.
+QDate parseDay(const QString& text);
 
 QString usageText();
 QString versionText();

@@ -41,8 +41,10 @@
 #include "ui/ConnectionDialog.h"
 #include "ui/Guard.h"
 #include "ui/Icons.h"
+#include "ui/PartsColumnModel.h"
 #include "ui/QueueGrid.h"
 #include "ui/Ribbon.h"
+#include "ui/TFRapor.h"
 #include "ui/StatusPanels.h"
 #include "ui/TFSMSGOREV.h"
 #include "ui/TFSifreSor.h"
@@ -105,8 +107,12 @@ TFMain::TFMain(TFDM& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm) {
 
   // The list: columns from the first open, the current row following the send loop.
   m_model = new DatasetModel(&dm.tSMS, this);
+  // Both added columns are worked out from the row on display: the SMS parts its text takes,
+  // and the delivery state its stored answer tells.
+  auto* withParts = new PartsColumnModel(dm.MesajField, this);
+  withParts->setSourceModel(m_model);
   m_delivery = new DeliveryStateProxy(this);
-  m_delivery->setSourceModel(m_model);
+  m_delivery->setSourceModel(withParts);
   m_delivery->setQueue(dm.Firma, dm.DurumField, dm.TarihField);
   dbg->setSourceModel(m_delivery);
   // The delivery state is read beside the phone, not off-screen at the far right; it means
@@ -262,6 +268,12 @@ void TFMain::buildRibbon() {
                           [this] { showHeldBack(); });
   btnBekletilen->setIcon(st->standardIcon(QStyle::SP_MessageBoxWarning));
   filtre->addSmallButton(btnBekletilen);
+
+  RibbonGroup* rapor = r->addGroup(islemler, QStringLiteral("Rapor"), QStringLiteral("grpRapor"));
+  sbRapor = command(QStringLiteral("sbRapor"), QStringLiteral("Raporlar"), QStringLiteral("Gönderim Raporları"),
+                    QKeySequence(Qt::CTRL | Qt::Key_R), [this] { sbRaporClick(); });
+  sbRapor->setIcon(st->standardIcon(QStyle::SP_FileDialogInfoView));
+  rapor->addLargeButton(sbRapor);
 
   RibbonGroup* program = r->addGroup(islemler, QStringLiteral("Program"), QStringLiteral("grpProgram"));
   LBKapat = command(QStringLiteral("LBKapat"), QStringLiteral("Kapat"), QStringLiteral("Programı Kapatır"),
@@ -651,6 +663,20 @@ void TFMain::sbOtelBaglantiClick() {
 void TFMain::sbGorevlerClick() {
   TFSMSGOREV editor(m_dm, this);
   Modal::exec(editor);
+}
+
+void TFMain::sbRaporClick() {
+  // One report window, beside the main window; opened again it comes to the front.
+  if (!m_rapor) {
+    m_rapor = new TFRapor(m_dm, this);
+    m_rapor->setAttribute(Qt::WA_DeleteOnClose);
+    m_rapor->show();
+    m_rapor->refresh();
+  } else {
+    m_rapor->show();
+  }
+  m_rapor->raise();
+  m_rapor->activateWindow();
 }
 
 void TFMain::btnYetkiSifreClick() {

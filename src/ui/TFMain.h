@@ -1,5 +1,6 @@
 #pragma once
 #include <QMainWindow>
+#include <QPointer>
 #include <QTimer>
 #include <memory>
 
@@ -21,6 +22,7 @@ class Ribbon;
 class SplitterBar;
 class StatusPanels;
 class TFDM;
+class TFRapor;
 class TSender;
 
 // The main window: the ribbon, the message list with its two tabs, the status bar. It owns the
@@ -65,6 +67,7 @@ class TFMain final : public QMainWindow, public Operator {
   void SBAyarClick();
   void sbOtelBaglantiClick();
   void sbGorevlerClick();
+  void sbRaporClick();
   void LBKapatClick();
   void btnYetkiSifreClick();
   // Brings the window to the front (the Print Screen key).
@@ -89,6 +92,7 @@ class TFMain final : public QMainWindow, public Operator {
   QComboBox* mnuSkins;
   QAction* btnBekletilen;
   QAction *LBTemizle, *sbYeni, *SBKaydet, *LBAktar, *SBAra, *btnTarama, *dxBarButton2, *LBKapat;
+  QAction* sbRapor;  // the report window
   QAction *SBAyar, *sbOtelBaglanti, *sbGorevler, *btnStdAktif, *btnfilitre, *btnYetkiSifre, *cbTema;
   SkinController Skin;
 
@@ -119,5 +123,6 @@ class TFMain final : public QMainWindow, public Operator {
   bool m_firstShown = false;
   bool m_closeConfirmed = false;
   bool m_badHashReported = false;
+  QPointer<TFRapor> m_rapor;
   bool m_tickBoxOpen = false;  // a tick (or its error box) is under way
 };

@@ -43,6 +43,7 @@ TEST_F(UiTest, ribbonShowsTheCommandsWithTheirCaptionsHintsAndKeys) {
       {"SBAyar", "Genel Ayarlar", "Genel Ayarlar", QKeySequence(), false},
       {"sbOtelBaglanti", "DB Bağlantısı", "Otel Bağlantı Tanımı", QKeySequence(), false},
       {"sbGorevler", "Otomatik Gorevler", "Otomatik Gorevler", QKeySequence(), false},
+      {"sbRapor", "Raporlar", "Gönderim Raporları", QKeySequence(Qt::CTRL | Qt::Key_R), false},
       {"btnStdAktif", "Açılışta tarama aktif başlasın", "Açılışta tarama aktif başlasın", QKeySequence(), true},
       {"btnfilitre", "Listede Filitreleme Aktif", "Listede Filitreleme Aktif", QKeySequence(), true},
       {"cbTema", "Her Gün Yeni Bir Tema", "Her Gün Yeni Bir Tema", QKeySequence(), true},
@@ -66,7 +67,7 @@ TEST_F(UiTest, ribbonShowsTheCommandsWithTheirCaptionsHintsAndKeys) {
   QStringList groups;
   for (RibbonGroup* g : r->findChildren<RibbonGroup*>()) groups << g->caption();
   groups.sort();
-  QStringList expected{"SMS  İşlemleri", "Filtre", "Program", "Tanımlar", "Görünüm", "Yardım"};
+  QStringList expected{"SMS  İşlemleri", "Filtre", "Rapor", "Program", "Tanımlar", "Görünüm", "Yardım"};
   expected.sort();
   EXPECT_EQ(groups, expected);
   EXPECT_TRUE(r->findChild<RibbonGroup*>("grpYardim")->isHidden());

@@ -167,6 +167,8 @@ TEST_F(ReadableWindow, filterBoxesAreMadeOnceAndKeepTheirTextsAcrossScans) {
   EXPECT_TRUE(w->dbg->filterHeader()->findChildren<QLineEdit*>().isEmpty());  // hidden row: no boxes
   action("btnfilitre")->trigger();
   const QList<QLineEdit*> boxes = w->dbg->filterHeader()->findChildren<QLineEdit*>();
+  // A box per column: the table's fields, PARÇA and the delivery state.
+  ASSERT_EQ(boxes.size(), dm->tSMS.fieldNames().size() + 2);
   ASSERT_EQ(boxes.size(), w->dbg->model()->columnCount());
   typeInto(boxes[column("TEL")], QStringLiteral("0532"));
   for (int i = 0; i < 3; ++i) {
