@@ -22,6 +22,8 @@
 #   errorbox a window showing an unanswered error box beside a service on the same queue
 #   nullrow  a queue whose first rows cannot be sent (no phone, no key) (--service)
 #   sighup   SIGHUP to the service at random moments inside provider calls, then restarted
+#   typing   in the window, a new row's phone is typed and scans run while its text is not:
+#            nothing of it may be sent until it is saved, then it goes out once, whole
 # Per scenario it prints: rows, rows flagged sent, messages lost (flagged, never received),
 # messages received twice and more than twice, resends the program recorded, messages held
 # back, kills (and how many fell inside a provider call), hotel LOG rows missing or doubled.
@@ -148,7 +150,7 @@ report() {
   local flagged lost twice more received resends log_missing log_double held
   flagged=$(sql "SELECT count(*) FROM SMS WHERE DURUM=1")
   # Texts the simulator accepted, one line each: "SMS <provider> <id> <number> <text>".
-  awk -F'\t' '$1=="SMS"{print $5}' "$work/sim.log" | sort | uniq -c | awk '{print $2"\t"$1}' >"$work/received.tsv"
+  awk -F'\t' '$1=="SMS" { n[$5]++ } END { for (t in n) print t "\t" n[t] }' "$work/sim.log" | sort >"$work/received.tsv"
   received=$(wc -l <"$work/received.tsv")
   twice=$(awk -F'\t' '$2>1' "$work/received.tsv" | wc -l)
   more=$(awk -F'\t' '$2>2' "$work/received.tsv" | wc -l)
@@ -416,6 +418,52 @@ run_sighup() {
   end_scenario
 }
 
+# The operator types a new row while the window scans: half a row must never go out.
+run_typing() {
+  begin_scenario 0 3
+  setup typing
+  start_app
+  wait_empty 60 || miss "typing: the first rows were not sent"
+  local win="" w width phone=905559998877 text="Sayin misafirimiz, odaniz hazir"
+  for w in $(xdotool search --onlyvisible --name '^ulakhan$' 2>/dev/null); do
+    width=$(xdotool getwindowgeometry "$w" 2>/dev/null | awk '/Geometry/ { split($2, g, "x"); print g[1] }')
+    [ "${width:-0}" -gt 600 ] && win="$w"
+  done
+  if [ -z "$win" ]; then
+    miss "typing: no main window"
+  else
+    xdotool windowfocus --sync "$win"
+    xdotool key --window "$win" F2  # Yeni: a new row, sending stopped
+    sleep 0.5
+    xdotool key Right
+    xdotool type --delay 20 "$phone"
+    # Sending started again with the row half typed ("Gönderimi Başlat" in the ribbon).
+    xdotool mousemove --window "$win" 272 63 click 1
+    sleep 5
+    local early
+    early=$(awk -F'\t' -v p="$phone" '$1=="SMS" && $4==p' "$work/sim.log" | wc -l)
+    [ "$early" = 0 ] || miss "typing: $early messages went out while the row was being typed"
+    xdotool windowfocus --sync "$win"
+    xdotool key Tab
+    xdotool type --delay 20 "$text"
+    xdotool key Return ctrl+F2
+    local got=""
+    for _ in $(seq 1 30); do
+      got=$(awk -F'\t' -v p="$phone" '$1=="SMS" && $4==p {print $5}' "$work/sim.log")
+      [ -n "$got" ] && break
+      sleep 0.5
+    done
+    sleep 3
+    got=$(awk -F'\t' -v p="$phone" '$1=="SMS" && $4==p {print $5}' "$work/sim.log")
+    echo "typing   sent while half typed: $early; after saving: $(printf '%s' "$got" | grep -c '') message(s): '$got'"
+    [ "$got" = "$text" ] || miss "typing: after saving, the provider got '$got'"
+    rows=4
+  fi
+  stop_app
+  report typing
+  end_scenario
+}
+
 start_dismisser
 run_one() {
   case "$1" in
@@ -430,11 +478,12 @@ run_one() {
     errorbox) run_errorbox ;;
     nullrow) run_nullrow ;;
     sighup) run_sighup ;;
+    typing) run_typing ;;
     *) echo "fault_run: unknown scenario $1" >&2; exit 2 ;;
   esac
 }
 if [ "$scenario" = all ]; then
-  for s in kill lock missing two slow garbage drop symlink lockdel errorbox nullrow sighup; do run_one "$s"; done
+  for s in kill lock missing two slow garbage drop symlink lockdel errorbox nullrow sighup typing; do run_one "$s"; done
 else
   for s in ${scenario//,/ }; do run_one "$s"; done
 fi
