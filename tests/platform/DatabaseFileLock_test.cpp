@@ -25,8 +25,8 @@ QString makeFile(const QTemporaryDir& dir, const QString& name, const QByteArray
 
 }  // namespace
 
-// One holder per queue of a file; queues of one file are apart; the file's bytes and size
-// are left as they were.
+// One holder per queue of a file; queues of one file are apart; the file's bytes are left as
+// they were.
 TEST(DatabaseFileLock, oneHolderPerQueueAndTheFileUntouched) {
   QTemporaryDir dir;
   const QByteArray content("SQLite format 3\0 and some pages", 31);
@@ -45,8 +45,11 @@ TEST(DatabaseFileLock, oneHolderPerQueueAndTheFileUntouched) {
   QFile f(db);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll(), content);
+#ifndef _WIN32
+  // On Windows the lock is a file beside the database, which cannot be deleted while held.
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"otel.db"})
       << "no lock file beside the database";
+#endif
 }
 
 #ifndef _WIN32
