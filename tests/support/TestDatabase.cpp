@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -39,8 +40,9 @@ void ensureDataSource() {
   static bool written = false;
   if (written)
     return;
-  const QString file = QDir::temp().filePath(
-      QStringLiteral("ulakhan-test-odbc-%1.ini").arg(QCoreApplication::applicationPid()));
+  // The test process's own data source file, gone with the process.
+  static QTemporaryDir folder;
+  const QString file = folder.filePath(QStringLiteral("odbc.ini"));
   QFile f(file);
   if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
     f.write(QStringLiteral("[%1]\nDriver = %2\nServer = %3\nPort = %4\nTDS_Version = 7.4\n")
