@@ -93,15 +93,18 @@ TEST(DatabaseFileLock, anotherProcessIsKeptOutUntilTheHolderDies) {
   EXPECT_TRUE(mine.tryLock());
 }
 
+#endif
+
 TEST(DatabaseFileLock, aFileThatCannotBeOpenedForWritingIsAnError) {
   QTemporaryDir dir;
-  DatabaseFileLock missing(dir.filePath("yok.db"), "Q");
+  DatabaseFileLock missing(dir.filePath("no/such/folder/yok.db"), "Q");
   EXPECT_THROW(missing.tryLock(), std::runtime_error);
+#ifndef _WIN32
   if (geteuid() != 0) {
     const QString db = makeFile(dir, "ro.db", "x");
     QFile::setPermissions(db, QFileDevice::ReadOwner);
     DatabaseFileLock readOnly(db, "Q");
     EXPECT_THROW(readOnly.tryLock(), std::runtime_error);
   }
-}
 #endif
+}
