@@ -12,12 +12,20 @@ QString foldForFilter(const QString& text) {
   return out.toCaseFolded();
 }
 
-QString containsPattern(const QString& folded) {
+QString containsPattern(SqlDialect::Kind kind, const QString& folded) {
   QString out = QStringLiteral("%");
-  out.reserve(folded.size() * 2 + 2);
+  out.reserve(folded.size() * 3 + 2);
   for (const QChar c : folded) {
-    if (c == u'\\' || c == u'%' || c == u'_' || c == u'[' || c == u']')
+    if (kind == SqlDialect::Kind::SqlServer) {
+      if (c == u'%' || c == u'_' || c == u'[') {
+        out += u'[';
+        out += c;
+        out += u']';
+        continue;
+      }
+    } else if (c == u'\\' || c == u'%' || c == u'_') {
       out += u'\\';
+    }
     out += c;
   }
   out += u'%';
@@ -107,8 +115,9 @@ QString where(const Spec& s, QVariantList& values) {
       continue;
     if (sqlServer(s) && kindOf(s, f.column) == ColumnKind::Binary)
       continue;
-    w += QStringLiteral(" AND ") + foldedColumn(s, f.column, folded, values) + QStringLiteral(" LIKE ? ESCAPE '\\'");
-    values << containsPattern(folded);
+    w += QStringLiteral(" AND ") + foldedColumn(s, f.column, folded, values) +
+         (sqlServer(s) ? QStringLiteral(" LIKE ?") : QStringLiteral(" LIKE ? ESCAPE '\\'"));
+    values << containsPattern(s.kind, folded);
   }
   return w;
 }

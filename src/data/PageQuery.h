@@ -20,10 +20,11 @@ namespace pagequery {
 // (İ, i, I, ı) taken as one, so "KAPALI" finds "kapalı" and "SAYIN" finds "Sayın".
 QString foldForFilter(const QString& text);
 
-// The filter text as a LIKE pattern that finds it anywhere, every character literal:
-// "%", "_", "[", "]" and the escape character "\" itself escaped with "\" (the statements say
-// ESCAPE '\').
-QString containsPattern(const QString& folded);
+// The filter text as a LIKE pattern that finds it anywhere, every character literal. SQLite:
+// "%", "_" and the escape character "\" itself escaped with "\" (the statement says
+// ESCAPE '\'). SQL Server: "%", "_" and "[" each in brackets, its own literal form ("[%]"),
+// which the T-SQL engine honours where it ignores an ESCAPE clause.
+QString containsPattern(SqlDialect::Kind kind, const QString& folded);
 
 // What a column holds, as far as the statements care (SQL Server needs casts for some).
 enum class ColumnKind { Other, Text, LongText, Number, Date, Binary };

@@ -250,7 +250,11 @@ void QueueGrid::placeColumn(const QString& name, int pos) {
 
 void QueueGrid::setSourceModel(QAbstractItemModel* model) {
   setModel(model);
-  connect(model, &QAbstractItemModel::modelReset, this, &QueueGrid::applyColumns);
+  // Rows read anew are read from the first: they are shown from there, and fitted to those.
+  connect(model, &QAbstractItemModel::modelReset, this, [this] {
+    verticalScrollBar()->setValue(0);
+    applyColumns();
+  });
   connect(model, &QAbstractItemModel::columnsInserted, this, &QueueGrid::applyColumns);
   connect(model, &QAbstractItemModel::columnsRemoved, this, &QueueGrid::applyColumns);
   // Rows read anew are told anew (a reset forgets which were shown).

@@ -427,8 +427,9 @@ void TFMain::setUpDatabase() {
       // Out of reach: a state for the status bar, tried again at its time; no box.
       unreachable = true;
       showUnreachable(e.message());
+      // Looked at again within a second: until its time the attempt fails at once.
       const qint64 wait = std::max<qint64>(0, Clock::now().msecsTo(m_dm.nextConnectAttempt()));
-      QTimer::singleShot(int(std::min<qint64>(wait, 3600000)) + 50, this, [this] { setUpDatabase(); });
+      QTimer::singleShot(int(std::min<qint64>(wait, 1000)) + 20, this, [this] { setUpDatabase(); });
     }
   });
   if (unreachable) return;
