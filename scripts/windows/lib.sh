@@ -131,7 +131,7 @@ win_take_prebuilt() {
   local name="$1" pkg="$2" tmp others
   win_prebuilt_usable || return 1
   if ! grep -qx "$name/\.done" <<<"$WIN_PREBUILT_LISTING"; then
-    others="$(cut -d/ -f1 <<<"$WIN_PREBUILT_LISTING" | sort -u | grep "^$pkg-[0-9]" | tr '\n' ' ')"
+    others="$(cut -d/ -f1 <<<"$WIN_PREBUILT_LISTING" | sort -u | grep "^$pkg-[0-9]" | paste -sd' ')" || others=""
     win_log "Prebuilt archive holds ${others:-no $pkg} but this build is $name (another Debian version or recipe); building it from source"
     return 1
   fi
