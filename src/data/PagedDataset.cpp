@@ -28,8 +28,9 @@ using Row = QVariantList;
 using pagequery::ColumnKind;
 
 enum class JobKind {
-  Open,     // the columns, the count and the first page; waited for
-  Requery,  // the count and the first page in a new order or filter (or with new columns)
+  Open,     // the columns and the first page; waited for, with the Count after it
+  Requery,  // the first page in a new order or filter (or with new columns), then a Count
+  Count,    // the rows listed, counted after the first page is on the screen
   Refresh,  // the count and the pages on screen, the operator's place kept
   Pages     // pages scrolled to
 };
@@ -255,8 +256,9 @@ struct PagedDataset::Impl {
   QStringList reshapeNames;
   QString lastFailure;
 
+  // Waits for reads (all of ids); the first failure among them is raised.
   struct Wait {
-    quint64 id = 0;
+    QList<quint64> ids;
     bool done = false;
     std::exception_ptr failure;
     QEventLoop* loop = nullptr;
@@ -311,6 +313,13 @@ struct PagedDataset::Impl {
     for (int i = 0; i < names.size(); ++i)
       index.insert(names[i].toUpper(), i);
     lengths = lens.size() == names.size() ? lens : QList<int>(names.size(), -1);
+  }
+
+  // The rows listed, counted once the first page is on the screen.
+  ReadJob countJob() {
+    ReadJob j = newJob(JobKind::Count);
+    j.count = true;
+    return j;
   }
 
   ReadJob newJob(JobKind kind) {
@@ -425,17 +434,18 @@ struct PagedDataset::Impl {
 
   void wake(quint64 id, std::exception_ptr failure) {
     for (Wait* w : waits)
-      if (w->id == id) {
-        w->done = true;
-        w->failure = failure;
-        if (w->loop)
+      if (w->ids.removeOne(id)) {
+        if (failure && !w->failure)
+          w->failure = failure;
+        w->done = w->ids.isEmpty();
+        if (w->done && w->loop)
           w->loop->quit();
       }
   }
-  // Waits for the read with this id, the window's events going on meanwhile.
-  void waitFor(quint64 id) {
+  // Waits for the reads with these ids, the window's events going on meanwhile.
+  void waitFor(const QList<quint64>& ids) {
     Wait w;
-    w.id = id;
+    w.ids = ids;
     waits.append(&w);
     schedulePump();
     while (!w.done) {
@@ -500,6 +510,16 @@ struct PagedDataset::Impl {
         if (!busy)
           report(text, unreachable);
       }
+      if (job.kind == JobKind::Open) {
+        // Nothing to count in a list that did not open.
+        for (auto it = queued.begin(); it != queued.end();)
+          if (it->kind == JobKind::Count && it->generation == job.generation) {
+            wake(it->id, nullptr);
+            it = queued.erase(it);
+          } else {
+            ++it;
+          }
+      }
       wake(job.id, job.kind == JobKind::Open ? failure : nullptr);
       return;
     }
@@ -518,6 +538,7 @@ struct PagedDataset::Impl {
     switch (job.kind) {
       case JobKind::Open: applyOpen(r); break;
       case JobKind::Requery: applyRequery(job, r); break;
+      case JobKind::Count: applyCount(r); break;
       case JobKind::Refresh: applyRefresh(r); break;
       case JobKind::Pages: applyPages(r); break;
     }
@@ -539,12 +560,15 @@ struct PagedDataset::Impl {
     }
   }
 
+  // Rows the first page brought: the count until the Count after it says more.
+  static qint64 firstPageRows(const ReadResult& r) { return r.pages.isEmpty() ? 0 : r.pages.first().second.size(); }
+
   void applyOpen(const ReadResult& r) {
     Q_EMIT q->aboutToReset();
     setFields(r.names, r.lengths);
     kinds = r.kinds;
     rowid = r.rowid;
-    count = std::max<qint64>(r.count, 0);
+    count = r.count >= 0 ? r.count : firstPageRows(r);
     rows.clear();
     extras.clear();
     storePages(r);
@@ -572,7 +596,7 @@ struct PagedDataset::Impl {
       kinds = r.kinds;
       rowid = r.rowid;
     }
-    count = std::max<qint64>(r.count, 0);
+    count = r.count >= 0 ? r.count : firstPageRows(r);
     rows.clear();
     extras.clear();
     storePages(r);
@@ -583,6 +607,30 @@ struct PagedDataset::Impl {
     orderWasRead();
     Q_EMIT q->reset();
     Q_EMIT q->currentChanged(rec);
+  }
+
+  void applyCount(const ReadResult& r) {
+    if (state == State::Insert) {
+      refreshWanted = true;  // the new row stays last: counted again once it is saved or dropped
+      return;
+    }
+    const int oldTotal = total();
+    const int newTotal = int(std::max<qint64>(r.count, 0)) + int(extras.size());
+    if (newTotal > oldTotal)
+      Q_EMIT q->rowsAboutToBeAppended(oldTotal, newTotal - 1);
+    else if (newTotal < oldTotal)
+      Q_EMIT q->rowsAboutToBeDropped(newTotal, oldTotal - 1);
+    count = std::max<qint64>(r.count, 0);
+    for (auto it = rows.lower_bound(int(count)); it != rows.end();)
+      it = rows.erase(it);
+    if (newTotal > oldTotal)
+      Q_EMIT q->rowsAppended();
+    else if (newTotal < oldTotal)
+      Q_EMIT q->rowsDropped();
+    if (rec >= newTotal) {
+      moveTo(newTotal - 1);
+      Q_EMIT q->currentMoved(rec);
+    }
   }
 
   void applyRefresh(const ReadResult& r) {
@@ -679,9 +727,9 @@ struct PagedDataset::Impl {
     forgetShown();
     ReadJob j = newJob(JobKind::Requery);
     j.describe = describeColumns;
-    j.count = true;
     j.ranges = pagesFor(0, std::max(pageSize, span) - 1);
     whole = j;
+    queued.push_back(countJob());
     schedulePump();
   }
 
@@ -721,7 +769,7 @@ struct PagedDataset::Impl {
     ReadJob j = newJob(JobKind::Pages);
     j.ranges = pagesFor(rec, rec);
     queued.push_back(j);
-    waitFor(j.id);
+    waitFor({j.id});
     if (const Row* r = held(rec))
       current = *r;
   }
@@ -854,11 +902,12 @@ void PagedDataset::open() {
   d->refreshWanted = d->requeryWanted = d->reshapeWanted = false;
   ReadJob j = d->newJob(JobKind::Open);
   j.describe = true;
-  j.count = true;
   j.ranges = d->pagesFor(0, d->pageSize - 1);
   d->whole = j;
+  const ReadJob counting = d->countJob();
+  d->queued.push_back(counting);
   const int generation = d->generation;
-  d->waitFor(j.id);
+  d->waitFor({j.id, counting.id});
   if (d->state != State::Inactive && d->generation == generation && afterOpen)
     afterOpen();
 }

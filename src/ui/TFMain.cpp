@@ -386,6 +386,9 @@ void TFMain::showEvent(QShowEvent* e) {
     move(frame.topLeft());
   }
   guarded([this] { FormShow(); });
+  // The database is reached whatever became of the first show's steps (a scan interval that
+  // is no number still leaves a list to read).
+  if (!m_dm.setUpBegun()) startDatabase();
 }
 
 void TFMain::FormShow() {
@@ -406,7 +409,7 @@ void TFMain::FormShow() {
   if (m_dm.setUpBegun())
     m_sender->btnTaramaClick();
   else
-    startDatabase();
+    m_scanWhenSetUp = true;
 }
 
 void TFMain::startDatabase() {
@@ -438,8 +441,10 @@ void TFMain::setUpDatabase() {
     setStatusText(target.isEmpty() ? QStringLiteral("Veritabanına bağlanıldı.")
                                    : QStringLiteral("Veritabanına bağlanıldı: %1").arg(target));
   }
-  // Set up, or told in the error box why not: scanning starts as at every start.
-  guarded([this] { m_sender->btnTaramaClick(); });
+  // Set up, or told in the error box why not: scanning starts as at every start (unless the
+  // first show's steps stopped before it).
+  if (m_scanWhenSetUp) guarded([this] { m_sender->btnTaramaClick(); });
+  m_scanWhenSetUp = false;
 }
 
 void TFMain::showUnreachable(const QString& message) {

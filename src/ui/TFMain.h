@@ -127,6 +127,7 @@ class TFMain final : public QMainWindow, public Operator {
   int m_shownTab = 0;
   QTimer m_saveWidths;
   bool m_firstShown = false;
+  bool m_scanWhenSetUp = false;  // the first show's last step waits for the database
   bool m_closeConfirmed = false;
   bool m_badHashReported = false;
   QPointer<TFRapor> m_rapor;

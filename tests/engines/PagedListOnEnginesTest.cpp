@@ -80,8 +80,13 @@ class PagedList : public EngineTest {
 TEST_P(PagedList, pagesMeetEveryRowOnceInTheListsOrderAndKeepOnlyWhatIsNearTheScreen) {
   insertNumbered(400);
   insertNumbered(7, 1);  // sent: on the other tab
+  // The first page is shown before the rows are counted; the count then adds the rest.
+  QSignalSpy counted(&list(), &RowSet::rowsAboutToBeAppended);
   list().open();
   EXPECT_EQ(list().recordCount(), 400);
+  ASSERT_EQ(counted.count(), 1);
+  EXPECT_EQ(counted.first().at(0).toInt(), kPage);
+  EXPECT_EQ(counted.first().at(1).toInt(), 399);
   EXPECT_LE(list().heldRows(), kPage);
   EXPECT_EQ(shown("ID"), dbKeys(QStringLiteral("DURUM=0"), QStringLiteral("ID")));
   // At the end now: far pages were let go.

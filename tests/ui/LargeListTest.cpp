@@ -111,6 +111,22 @@ TEST_F(LargeList, aColumnWorkedOutOnScreenNeitherSortsNorFilters) {
   EXPECT_TRUE(w->dbg->filterHeader()->filterEditor(column(QStringLiteral("TEL")))->isEnabled());
 }
 
+// The first show stops at a scan interval that is no number (its box says so); the database
+// is still reached and set up, and the scan stays off.
+TEST_F(LargeList, startUpWithABadIntervalStillSetsUpTheDatabaseButDoesNotScan) {
+  writeSettings("[Tarama]\r\nVeritabanı Kontral Aralığı (Sn)=otuz\r\n", true, "1");
+  dm = std::make_unique<TFDM>();
+  dm->readHeldSettings();
+  w = std::make_unique<TFMain>(*dm);
+  w->show();
+  QTRY_VERIFY_WITH_TIMEOUT(dm->schemaSetUp(), 5000);
+  ASSERT_EQ(modals->errors().size(), 1);
+  EXPECT_TRUE(modals->errors().first().contains(QStringLiteral("otuz"))) << modals->errors().first().toStdString();
+  EXPECT_FALSE(w->sender().TimerSMS.isActive());
+  key(Qt::Key_F5);
+  EXPECT_TRUE(dm->tSMS.active());
+}
+
 #ifndef Q_OS_WIN
 // As the program starts: the window first, the database after, on the database thread.
 TEST_F(LargeList, startUpShowsTheWindowAtOnceWhileTheServerDoesNotAnswer) {
