@@ -191,22 +191,6 @@ void Dataset::close() {
   Q_EMIT stateChanged();
 }
 
-void Dataset::saveBeforeReopen() {
-  Q_EMIT aboutToReopen();
-  if (d->state == State::Insert && !modified()) {
-    cancel();
-    return;
-  }
-  if (!d->editing())
-    return;
-  try {
-    post();
-  } catch (const std::exception& e) {
-    throw EDatabaseError(QStringLiteral("Listede kaydedilmemiş satır kaydedilemedi, liste yenilenmedi: ") +
-                         exceptionText(e));
-  }
-}
-
 void Dataset::reopen() {
   saveBeforeReopen();
   close();
@@ -227,20 +211,9 @@ int Dataset::fieldLength(const QString& name) const {
 
 int Dataset::recNo() const { return d->rec; }
 
-namespace {
-// Posts a pending edit before the cursor moves; an insert nobody typed into is dropped.
-void checkBrowseMode(Dataset& ds) {
-  if (ds.state() == Dataset::State::Insert && !ds.modified())
-    ds.cancel();
-  else if (ds.state() == Dataset::State::Edit || ds.state() == Dataset::State::Insert)
-    ds.post();
-}
-
-}  // namespace
-
 void Dataset::setRecNo(int row) {
   d->checkActive();
-  checkBrowseMode(*this);
+  leaveRow();
   if (d->rows == 0)
     return;
   d->rec = std::clamp(row, 0, d->rows - 1);
@@ -250,7 +223,7 @@ void Dataset::setRecNo(int row) {
 
 void Dataset::first() {
   d->checkActive();
-  checkBrowseMode(*this);
+  leaveRow();
   d->rec = d->rows > 0 ? 0 : -1;
   d->eof = d->rows == 0;
   Q_EMIT currentChanged(d->rec);
@@ -258,7 +231,7 @@ void Dataset::first() {
 
 void Dataset::next() {
   d->checkActive();
-  checkBrowseMode(*this);
+  leaveRow();
   if (d->rec < d->rows - 1) {
     ++d->rec;
     Q_EMIT currentChanged(d->rec);
@@ -269,7 +242,7 @@ void Dataset::next() {
 
 void Dataset::last() {
   d->checkActive();
-  checkBrowseMode(*this);
+  leaveRow();
   d->rec = d->rows - 1;
   d->eof = d->rows == 0;
   Q_EMIT currentChanged(d->rec);
@@ -382,7 +355,7 @@ void Dataset::cancel() {
 
 void Dataset::append() {
   d->checkActive();
-  checkBrowseMode(*this);
+  leaveRow();
   const int row = d->rows;
   Q_EMIT rowAboutToBeInserted(row);
   d->cells.resize(d->cells.size() + size_t(d->cols));
@@ -420,7 +393,7 @@ void Dataset::remove() {
 
 void Dataset::refresh() {
   d->checkActive();
-  checkBrowseMode(*this);
+  leaveRow();
   const int keyCol = d->index.value(d->key.toUpper(), -1);
   if (d->table.isEmpty() || keyCol < 0) {
     // Nothing to address rows by: read the query again, keeping the cursor where it was.

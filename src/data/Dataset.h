@@ -39,11 +39,6 @@ class Dataset final : public RowSet {
   // left as it is (close first to read again).
   void open();
   void close();  // drops rows (and any pending edit)
-  // Before the rows are read again: views write an open cell editor into the row
-  // (aboutToReopen), then a row being edited or added is saved; a new row nobody typed into
-  // is dropped. When the save fails, nothing is read again, the edit stays, and
-  // EDatabaseError says so and why.
-  void saveBeforeReopen();
   // saveBeforeReopen(), then close and open: how a list is read again without losing typing.
   void reopen();
   bool active() const override;
@@ -84,8 +79,7 @@ class Dataset final : public RowSet {
   void append();  // new empty row at the end, state Insert
   void remove() override;  // deletes the current row in the database, then from the set
   void refresh(); // re-reads the listed rows' values by key (rows gone are dropped)
-  // True while the current row holds changes not yet posted.
-  bool modified() const;
+  bool modified() const override;
 
  private:
   void dropCurrentRow();

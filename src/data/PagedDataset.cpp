@@ -563,35 +563,10 @@ struct PagedDataset::Impl {
   // Rows the first page brought: the count until the Count after it says more.
   static qint64 firstPageRows(const ReadResult& r) { return r.pages.isEmpty() ? 0 : r.pages.first().second.size(); }
 
-  void applyOpen(const ReadResult& r) {
+  // The list from its first page, read anew: columns too when described.
+  void takeFirstPage(const ReadResult& r, bool described) {
     Q_EMIT q->aboutToReset();
-    setFields(r.names, r.lengths);
-    kinds = r.kinds;
-    rowid = r.rowid;
-    count = r.count >= 0 ? r.count : firstPageRows(r);
-    rows.clear();
-    extras.clear();
-    storePages(r);
-    version = r.version;
-    rec = count > 0 ? 0 : -1;
-    eof = count == 0;
-    current = held(rec) ? *held(rec) : Row();
-    buffer.clear();
-    changed.clear();
-    state = State::Browse;
-    orderWasRead();
-    Q_EMIT q->reset();
-    Q_EMIT q->stateChanged();
-    Q_EMIT q->currentChanged(rec);
-  }
-
-  void applyRequery(const ReadJob& job, const ReadResult& r) {
-    if (state != State::Browse) {
-      requeryWanted = true;  // read again once the row is saved or dropped
-      return;
-    }
-    Q_EMIT q->aboutToReset();
-    if (job.describe) {
+    if (described) {
       setFields(r.names, r.lengths);
       kinds = r.kinds;
       rowid = r.rowid;
@@ -605,6 +580,24 @@ struct PagedDataset::Impl {
     eof = count == 0;
     current = held(rec) ? *held(rec) : Row();
     orderWasRead();
+  }
+
+  void applyOpen(const ReadResult& r) {
+    takeFirstPage(r, true);
+    buffer.clear();
+    changed.clear();
+    state = State::Browse;
+    Q_EMIT q->reset();
+    Q_EMIT q->stateChanged();
+    Q_EMIT q->currentChanged(rec);
+  }
+
+  void applyRequery(const ReadJob& job, const ReadResult& r) {
+    if (state != State::Browse) {
+      requeryWanted = true;  // read again once the row is saved or dropped
+      return;
+    }
+    takeFirstPage(r, job.describe);
     Q_EMIT q->reset();
     Q_EMIT q->currentChanged(rec);
   }
@@ -780,13 +773,6 @@ struct PagedDataset::Impl {
     current = held(rec) ? *held(rec) : Row();
   }
 
-  void checkBrowseMode() {
-    if (state == State::Insert && !q->modified())
-      q->cancel();
-    else if (editing())
-      q->post();
-  }
-
   // Takes row out of the list (deleted); the next row becomes current, or the new last one.
   void dropRow(int row) {
     Q_EMIT q->rowAboutToBeRemoved(row);
@@ -935,22 +921,6 @@ void PagedDataset::close() {
   Q_EMIT stateChanged();
 }
 
-void PagedDataset::saveBeforeReopen() {
-  Q_EMIT aboutToReopen();
-  if (d->state == State::Insert && !modified()) {
-    cancel();
-    return;
-  }
-  if (!d->editing())
-    return;
-  try {
-    post();
-  } catch (const std::exception& e) {
-    throw EDatabaseError(QStringLiteral("Listede kaydedilmemiş satır kaydedilemedi, liste yenilenmedi: ") +
-                         exceptionText(e));
-  }
-}
-
 void PagedDataset::reopen() {
   saveBeforeReopen();
   close();
@@ -1002,7 +972,7 @@ int PagedDataset::recNo() const { return d->rec; }
 
 void PagedDataset::setRecNo(int row) {
   d->checkActive();
-  d->checkBrowseMode();
+  leaveRow();
   if (d->total() == 0)
     return;
   d->moveTo(std::clamp(row, 0, d->total() - 1));
@@ -1011,14 +981,14 @@ void PagedDataset::setRecNo(int row) {
 
 void PagedDataset::first() {
   d->checkActive();
-  d->checkBrowseMode();
+  leaveRow();
   d->moveTo(d->total() > 0 ? 0 : -1);
   Q_EMIT currentChanged(d->rec);
 }
 
 void PagedDataset::next() {
   d->checkActive();
-  d->checkBrowseMode();
+  leaveRow();
   if (d->rec < d->total() - 1) {
     d->moveTo(d->rec + 1);
     Q_EMIT currentChanged(d->rec);
@@ -1029,7 +999,7 @@ void PagedDataset::next() {
 
 void PagedDataset::last() {
   d->checkActive();
-  d->checkBrowseMode();
+  leaveRow();
   d->moveTo(d->total() - 1);
   Q_EMIT currentChanged(d->rec);
 }
@@ -1156,7 +1126,7 @@ void PagedDataset::cancel() {
 
 void PagedDataset::append() {
   d->checkActive();
-  d->checkBrowseMode();
+  leaveRow();
   const int row = d->total();
   Q_EMIT rowAboutToBeInserted(row);
   d->buffer.assign(size_t(d->fields.size()), QVariant());

@@ -69,9 +69,6 @@ class PagedDataset final : public RowSet {
   // Raises EDatabaseError and stays closed on failure; an open list is left as it is.
   void open();
   void close();  // drops rows (and any pending edit)
-  // As Dataset's: an open cell editor is written into the row, a row being edited or added
-  // is saved (an untouched new row is dropped); when the save fails nothing is read again.
-  void saveBeforeReopen();
   void reopen();
   // Reads the count and the pages on screen again, not waited for; the current row and the
   // scroll position stay (the current row follows its key when it moved). While a row is
@@ -112,7 +109,7 @@ class PagedDataset final : public RowSet {
   void cancel() override;
   void append();
   void remove() override;
-  bool modified() const;
+  bool modified() const override;
 
   // Whether a read is under way or waiting.
   bool reading() const;

@@ -32,6 +32,14 @@ class RowSet : public QObject {
   virtual void post() = 0;    // writes the edit back; raises EDatabaseError and stays in the state
   virtual void cancel() = 0;  // drops the edit buffer
   virtual void remove() = 0;  // deletes the current row
+  // True while the current row holds changes not yet posted.
+  virtual bool modified() const = 0;
+
+  // Before the rows are read again: views write an open cell editor into the row
+  // (aboutToReopen), then a row being edited or added is saved; a new row nobody typed into
+  // is dropped. When the save fails, nothing is read again, the edit stays, and
+  // EDatabaseError says so and why.
+  void saveBeforeReopen();
 
   // Order asked for by a view (a click on a header): by field, or as the rows come when
   // field is empty. Whether a field can be ordered by. Rows in memory are not reordered.
@@ -43,6 +51,11 @@ class RowSet : public QObject {
     Q_UNUSED(field);
     Q_UNUSED(order);
   }
+
+ protected:
+  // Before the cursor moves, as a grid does when the operator leaves the row: a pending edit
+  // is posted, a new row nobody typed into is dropped.
+  void leaveRow();
 
  Q_SIGNALS:
   void aboutToReopen();
