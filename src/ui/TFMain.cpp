@@ -403,13 +403,15 @@ void TFMain::FormShow() {
   LBLSure->setText(QStringLiteral("Süre : ") + text + QStringLiteral(" sn."));
   const bool autoStart = ReadIniValue(file, ini::TaramaOtomatikAktif) == QLatin1String("1");
   btnStdAktif->setChecked(autoStart);
-  btnTarama->setChecked(autoStart);
   // Scanning begins once the database has answered and its tables are set up; the window
-  // does not wait for that.
-  if (m_dm.setUpBegun())
+  // does not wait for that, and its toggle stays up meanwhile (nothing scans yet).
+  if (m_dm.setUpBegun()) {
+    btnTarama->setChecked(autoStart);
     m_sender->btnTaramaClick();
-  else
+  } else {
     m_scanWhenSetUp = true;
+    m_autoStart = autoStart;
+  }
 }
 
 void TFMain::startDatabase() {
@@ -422,6 +424,12 @@ void TFMain::startDatabase() {
 
 void TFMain::setUpDatabase() {
   if (m_closeConfirmed) return;
+  // A try that will reach out says so; one before its time fails at once.
+  const QDateTime next = m_dm.nextConnectAttempt();
+  if (next.isValid() && Clock::now() >= next) {
+    const QString target = connectionTarget(ReadIniValue(iniFile(m_dm), ini::ConnectionStr));
+    setStatusText(QStringLiteral("Veritabanına yeniden bağlanılıyor: %1 ...").arg(target));
+  }
   bool unreachable = false;
   const bool done = guarded([&] {
     try {
@@ -443,7 +451,11 @@ void TFMain::setUpDatabase() {
   }
   // Set up, or told in the error box why not: scanning starts as at every start (unless the
   // first show's steps stopped before it).
-  if (m_scanWhenSetUp) guarded([this] { m_sender->btnTaramaClick(); });
+  if (m_scanWhenSetUp) {
+    // Pressed meanwhile by the operator, it stays pressed.
+    if (m_autoStart) btnTarama->setChecked(true);
+    guarded([this] { m_sender->btnTaramaClick(); });
+  }
   m_scanWhenSetUp = false;
 }
 

@@ -128,6 +128,7 @@ class TFMain final : public QMainWindow, public Operator {
   QTimer m_saveWidths;
   bool m_firstShown = false;
   bool m_scanWhenSetUp = false;  // the first show's last step waits for the database
+  bool m_autoStart = false;      // what "Tarama Otomatik Aktif" said for it
   bool m_closeConfirmed = false;
   bool m_badHashReported = false;
   QPointer<TFRapor> m_rapor;

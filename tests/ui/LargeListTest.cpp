@@ -156,6 +156,9 @@ TEST_F(LargeList, startUpShowsTheWindowAtOnceWhileTheServerDoesNotAnswer) {
       << w->statusText().toStdString();
   EXPECT_FALSE(w->statusText().contains(QStringLiteral("Gizli5ifre")));
   EXPECT_EQ(w->dbg->model()->rowCount(), 0);
+  // Nothing scans yet, and the toggle does not claim otherwise.
+  EXPECT_FALSE(action("btnTarama")->isChecked());
+  EXPECT_EQ(w->progressText(), QStringLiteral("Gönderim Durduruldu ..."));
 
   // F11 is answered while the login waits.
   qint64 asked = -1, answered = -1;
@@ -185,6 +188,8 @@ TEST_F(LargeList, startUpShowsTheWindowAtOnceWhileTheServerDoesNotAnswer) {
   const QDateTime later = QDateTime::currentDateTime().addSecs(120);
   Clock::setNowOverride([later] { return later; });
   QTRY_VERIFY_WITH_TIMEOUT(w->sender().TimerSMS.isActive(), 5000);
+  EXPECT_TRUE(action("btnTarama")->isChecked());
+  EXPECT_EQ(w->progressText(), QStringLiteral("Gönderim Aktif ..."));
   EXPECT_TRUE(dm->schemaSetUp());
   EXPECT_TRUE(w->statusText().startsWith(QStringLiteral("Veritabanına bağlanıldı: t.db"))) << w->statusText().toStdString();
   EXPECT_TRUE(modals->errors().isEmpty()) << modals->errors().join(QStringLiteral(" | ")).toStdString();
