@@ -672,11 +672,26 @@ struct PagedDataset::Impl {
       Q_EMIT q->currentMoved(rec);
   }
 
+  // Pages scrolled to: only rows not held are taken (a row on the screen, perhaps with a cell
+  // being typed into, is left as it is until the next refresh).
   void applyPages(const ReadResult& r) {
-    storePages(r);
+    for (const auto& page : r.pages) {
+      int from = -1;
+      for (qsizetype i = 0; i <= page.second.size(); ++i) {
+        const qint64 at = page.first + i;
+        const bool take = i < page.second.size() && at < count && !rows.count(int(at));
+        if (take) {
+          rows[int(at)] = page.second[i];
+          if (from < 0)
+            from = int(at);
+        } else if (from >= 0) {
+          Q_EMIT q->rowsChanged(from, int(at) - 1);
+          from = -1;
+        }
+      }
+    }
     if (state == State::Browse && current.isEmpty() && held(rec))
       current = *held(rec);
-    announcePages(r);
   }
 
   // The table's columns are not the list's any more: read it again with those it has.

@@ -87,6 +87,8 @@ class QueueGrid final : public QTableView {
 
   // Writes a cell being typed into its row, as leaving the cell does.
   void commitOpenEditor();
+  // Whether a cell is being typed into now.
+  bool typing() const { return state() == QAbstractItemView::EditingState; }
 
   // The header's column chooser: one checkable entry per column; owned by the caller.
   QMenu* columnChooser();

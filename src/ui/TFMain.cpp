@@ -594,7 +594,7 @@ void TFMain::refreshList() {
   // Every scan shows the queue as it is now, except over the operator's typing: a row being
   // written or corrected stays as typed until it is saved.
   const RowSet::State state = m_dm.tSMS.state();
-  if (state == RowSet::State::Edit || state == RowSet::State::Insert)
+  if (state == RowSet::State::Edit || state == RowSet::State::Insert || dbg->typing())
     return;
   // The first scan opens the list; later ones read its count and the rows on screen again,
   // not waited for, the operator's place kept (on SQLite, nothing at all while the file is

@@ -98,6 +98,35 @@ TEST_F(LargeList, theArchiveIsReadInPagesAndTheScansKeepTheOperatorsPlace) {
   EXPECT_TRUE(screenFilled());
 }
 
+// A cell being typed into keeps the typing through the scans' refreshes and the pages that
+// come meanwhile; Return saves it.
+TEST_F(LargeList, aCellBeingTypedIntoKeepsItsTypingThroughRefreshesAndPages) {
+  start();
+  run(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<3000) "
+                     "INSERT INTO SMS (TEL, MESAJ, DURUM) SELECT '0532' || i, 'bekleyen ' || i, 0 FROM n"));
+  key(Qt::Key_F5);
+  settle();
+  const QModelIndex cell = w->dbg->model()->index(2, column(QStringLiteral("MESAJ")));
+  w->dbg->setFocus();
+  w->dbg->setCurrentIndex(cell);
+  w->dbg->edit(cell);
+  auto* editor = w->dbg->viewport()->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  editor->setText(QStringLiteral("yarım kalan"));
+  run(QStringLiteral("UPDATE SMS SET MESAJ='başkası yazdı' WHERE ID=3"));
+  run(QStringLiteral("INSERT INTO SMS (TEL, MESAJ, DURUM) VALUES ('0533','yeni',0)"));
+  for (int i = 0; i < 3; ++i) {
+    w->refreshList();
+    dm->tSMS.setShownRows(0, 300);  // pages around the screen come meanwhile
+    settle();
+  }
+  EXPECT_EQ(editor->text(), QStringLiteral("yarım kalan"));
+  QTest::keyClick(editor, Qt::Key_Return);
+  QTRY_COMPARE_WITH_TIMEOUT(scalar(QStringLiteral("SELECT MESAJ FROM SMS WHERE ID=3")).toString(),
+                            QStringLiteral("yarım kalan"), 2000);
+  EXPECT_TRUE(modals->errors().isEmpty());
+}
+
 TEST_F(LargeList, aColumnWorkedOutOnScreenNeitherSortsNorFilters) {
   start();
   sent(50);
