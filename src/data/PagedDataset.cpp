@@ -552,13 +552,7 @@ struct PagedDataset::Impl {
         if (page.first + i < count)
           rows[int(page.first + i)] = page.second[i];
   }
-  void announcePages(const ReadResult& r) {
-    for (const auto& page : r.pages) {
-      const qint64 last = std::min<qint64>(page.first + page.second.size(), count) - 1;
-      if (page.first <= last)
-        Q_EMIT q->rowsChanged(int(page.first), int(last));
-    }
-  }
+
 
   // Rows the first page brought: the count until the Count after it says more.
   static qint64 firstPageRows(const ReadResult& r) { return r.pages.isEmpty() ? 0 : r.pages.first().second.size(); }
@@ -637,17 +631,38 @@ struct PagedDataset::Impl {
       Q_EMIT q->rowsAboutToBeAppended(oldTotal, newTotal - 1);
     else if (newTotal < oldTotal)
       Q_EMIT q->rowsAboutToBeDropped(newTotal, oldTotal - 1);
-    // Rows off the pages read again are of the file as it was: read anew when shown again.
+    // With as many rows as before, rows not read again stay (read anew at the next refresh
+    // that shows them); with more or fewer they may have moved, and go.
+    const bool same = newTotal == oldTotal && extras.isEmpty();
+    if (!same)
+      rows.clear();
     extras.clear();
-    rows.clear();
     count = newTotal;
-    storePages(r);
     version = r.version;
     if (newTotal > oldTotal)
       Q_EMIT q->rowsAppended();
     else if (newTotal < oldTotal)
       Q_EMIT q->rowsDropped();
-    announcePages(r);
+    // Only rows whose values changed are told: an idle list repaints nothing.
+    for (const auto& page : r.pages) {
+      int from = -1;
+      for (qsizetype i = 0; i <= page.second.size(); ++i) {
+        const qint64 at = page.first + i;
+        bool changedRow = false;
+        if (i < page.second.size() && at < count) {
+          const auto it = rows.find(int(at));
+          changedRow = it == rows.end() || it->second != page.second[i];
+          if (changedRow)
+            rows[int(at)] = page.second[i];
+        }
+        if (changedRow && from < 0)
+          from = int(at);
+        else if (!changedRow && from >= 0) {
+          Q_EMIT q->rowsChanged(from, int(at) - 1);
+          from = -1;
+        }
+      }
+    }
 
     // The current row follows its key when it is among the rows read.
     const int keyCol = index.value(key.toUpper(), -1);
@@ -956,17 +971,17 @@ void PagedDataset::refresh() {
   ReadJob j = d->newJob(JobKind::Refresh);
   j.count = true;
   j.sinceVersion = d->version;
-  if (d->shownKnown())
-    j.ranges = d->pagesFor(d->shownFirst, d->shownLast);
-  else
-    j.ranges = d->pagesFor(0, d->pageSize - 1);
-  // The current row's page too, so that it follows its key.
-  if (d->rec >= 0 && d->rec < d->count) {
-    const qint64 page = qint64(d->rec / d->pageSize) * d->pageSize;
-    const Range& r = j.ranges.first();
-    if (page < r.offset || page >= r.offset + r.rows)
-      j.ranges.append({page, d->pageSize});
-  }
+  // The rows on the screen, and some around them so that the current row is found when rows
+  // came or went before it.
+  constexpr int kAround = 50;
+  const auto around = [](int first, int last) {
+    const int from = std::max(0, first - kAround);
+    return Range{from, last + kAround - from + 1};
+  };
+  j.ranges = {d->shownKnown() ? around(d->shownFirst, d->shownLast) : Range{0, d->pageSize}};
+  const Range& shown = j.ranges.first();
+  if (d->rec >= 0 && d->rec < d->count && (d->rec < shown.offset || d->rec >= shown.offset + shown.rows))
+    j.ranges.append(around(d->rec, d->rec));
   d->whole = j;
   d->schedulePump();
 }

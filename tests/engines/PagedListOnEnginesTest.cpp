@@ -242,13 +242,21 @@ TEST_P(PagedList, theRefreshAtAScanKeepsTheOperatorsPlaceAndWaitsForTheirTyping)
   const int id = list().fieldIndex(QStringLiteral("ID"));
   const qlonglong at50 = list().valueAt(50, id).toLongLong();
 
-  // Nothing new: on SQLite nothing is even read.
+  // Nothing new: nothing changes on the screen (on SQLite nothing is even read).
   QSignalSpy changed(&list(), &RowSet::rowsChanged);
+  QSignalSpy appended(&list(), &RowSet::rowsAboutToBeAppended);
   list().refresh();
   ASSERT_TRUE(list().waitForReads());
-  if (!tsql()) {
-    EXPECT_EQ(changed.count(), 0);
-  }
+  EXPECT_EQ(changed.count(), 0);
+  EXPECT_EQ(appended.count(), 0);
+  // A row on the screen changed by another program: that row alone is told.
+  db->exec(QStringLiteral("UPDATE SMS SET SONUC='başkası' WHERE ID=?"), {list().valueAt(52, id)});
+  list().refresh();
+  ASSERT_TRUE(list().waitForReads());
+  ASSERT_EQ(changed.count(), 1);
+  EXPECT_EQ(changed.first().at(0).toInt(), 52);
+  EXPECT_EQ(changed.first().at(1).toInt(), 52);
+  changed.clear();
 
   // Five messages sent meanwhile, newer than all: the archive (newest first) gains them on top;
   // the current row follows its key, the rows on screen are read again where they are now.
