@@ -217,6 +217,15 @@ TEST_F(ProgramTest, exitStatusesTellAUsageErrorFromSettingsFromAFailedCheck) {
       {"a misnamed column", {"--service"}, [&] { setSetting(ini::TelField, "TELEFON"); }, 2,
        "telefon sütunu \"TELEFON\""},
       {"a settings file there already", {"--init"}, {}, 1, "zaten var; değiştirilmedi"},
+      // Settings that name no database: no wait and no restart helps.
+      {"no connection string", {"--service"}, [&] { setSetting(ini::ConnectionStr, ""); }, 2,
+       "→ ayar: [Veritabani] ConnectionStr"},
+      {"a data source this machine does not have", {"--service"},
+       [&] { setSetting(ini::ConnectionStr, "Provider=MSDASQL.1;Persist Security Info=False;Data Source=ULAKHAN_YOK;"); },
+       2, "ODBC veri kaynağı (DSN) \"ULAKHAN_YOK\" bu bilgisayarda tanımlı değil"},
+#ifndef Q_OS_WIN
+      {"a Windows service on Linux", {"--install-service"}, {}, 1, "yalnız Windows'ta"},
+#endif
   };
   const QByteArray good = bytesOf(iniPath());
   for (const Case& c : cases) {
