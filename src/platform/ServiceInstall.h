@@ -35,6 +35,12 @@ bool elevated();
 // time, the Event Log source, and the service's write rights on its data. Refused when the
 // program's folder or code can be changed by anyone but the administrators and the system.
 Outcome install(const Registration& r);
+// Its two parts. The program's folder, its folders and the files that hold code (or say where
+// code is loaded from) that someone but the administrators, the system and the service itself
+// may change, each with who ("C:\\...\\Qt6Core.dll (HOTEL\\resepsiyon)"); at most five.
+QStringList unsafeCodePaths(const QString& folder, const QString& serviceName);
+// The registration alone, without the folder's check (install does both).
+Outcome registerService(const Registration& r);
 // Stops the service (waiting up to stopWaitMs for the row under way), deletes it and its Event
 // Log source. The data beside the program stays.
 Outcome uninstall(const QString& name, int stopWaitMs);

@@ -13,6 +13,8 @@ Outcome windowsOnly() {
 
 bool elevated() { return false; }
 Outcome install(const Registration&) { return windowsOnly(); }
+Outcome registerService(const Registration&) { return windowsOnly(); }
+QStringList unsafeCodePaths(const QString&, const QString&) { return {}; }
 Outcome uninstall(const QString&, int) { return windowsOnly(); }
 
 }  // namespace serviceinstall

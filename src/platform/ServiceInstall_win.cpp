@@ -181,33 +181,35 @@ bool elevated() {
   return member != FALSE;
 }
 
+QStringList unsafeCodePaths(const QString& folder, const QString& serviceName) {
+  const QString ownSid = serviceSid(serviceName);
+  QStringList unsafe;
+  for (const QString& path : codePaths(folder)) {
+    Security security;
+    DWORD rc = 0;
+    if (!readSecurity(path, &security, &rc)) {
+      unsafe << QStringLiteral("%1 (erişim hakları okunamadı: %2)").arg(QDir::toNativeSeparators(path), systemText(rc));
+    } else {
+      QStringList who;
+      for (const QString& sid : untrustedWriters(security, {ownSid}))
+        who << accountName(sid);
+      if (!who.isEmpty())
+        unsafe << QStringLiteral("%1 (%2)").arg(QDir::toNativeSeparators(path), who.join(QStringLiteral(", ")));
+    }
+    if (unsafe.size() >= 5)
+      break;
+  }
+  return unsafe;
+}
+
 Outcome install(const Registration& r) {
   Outcome o;
   if (!elevated()) {
     o.error = notAdministrator(QStringLiteral("kurmak"));
     return o;
   }
-  const QString folder = QFileInfo(r.program).absolutePath();
-  const QString ownSid = serviceSid(r.name);
-
   // The service runs this folder's code: only the administrators and the system may change it.
-  QStringList unsafe;
-  for (const QString& path : codePaths(folder)) {
-    Security security;
-    DWORD rc = 0;
-    if (!readSecurity(path, &security, &rc)) {
-      o.error = QStringLiteral("%1 klasörünün erişim hakları okunamadı: %2")
-                    .arg(QDir::toNativeSeparators(path), systemText(rc));
-      return o;
-    }
-    QStringList who;
-    for (const QString& sid : untrustedWriters(security, {ownSid}))
-      who << accountName(sid);
-    if (!who.isEmpty())
-      unsafe << QStringLiteral("%1 (%2)").arg(QDir::toNativeSeparators(path), who.join(QStringLiteral(", ")));
-    if (unsafe.size() >= 5)
-      break;
-  }
+  const QStringList unsafe = unsafeCodePaths(QFileInfo(r.program).absolutePath(), r.name);
   if (!unsafe.isEmpty()) {
     o.error = QStringLiteral("Hizmet kurulmadı: programın klasörünü yöneticilerden başkaları da değiştirebiliyor; "
                              "bu klasördeki program hizmet olarak çalışırsa onlar da hizmetin haklarıyla kod "
@@ -216,7 +218,13 @@ Outcome install(const Registration& r) {
                   .arg(unsafe.join(QStringLiteral("; ")));
     return o;
   }
+  return registerService(r);
+}
 
+Outcome registerService(const Registration& r) {
+  Outcome o;
+  const QString folder = QFileInfo(r.program).absolutePath();
+  const QString ownSid = serviceSid(r.name);
   Handle scm(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT | SC_MANAGER_CREATE_SERVICE));
   if (!scm) {
     const DWORD rc = GetLastError();
