@@ -1,4 +1,6 @@
 #include <windows.h>
+// after windows.h
+#include <tlhelp32.h>
 
 #include <QMetaObject>
 #include <atomic>
@@ -88,6 +90,28 @@ void WINAPI serviceMain(DWORD, LPWSTR*) {
   WaitForSingleObject(g_shared->done, INFINITE);
 }
 
+// The service manager (services.exe) started this process. Asked first, since the dispatcher
+// takes its time to give up in a process it did not start (ten seconds under Wine).
+bool startedByServiceManager() {
+  const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE)
+    return true;  // cannot tell: let the dispatcher decide
+  PROCESSENTRY32W entry = {};
+  entry.dwSize = sizeof entry;
+  const DWORD self = GetCurrentProcessId();
+  DWORD parent = 0;
+  std::wstring parentName;
+  for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
+    if (entry.th32ProcessID == self)
+      parent = entry.th32ParentProcessID;
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32FirstW(snapshot, &entry); more && parent; more = Process32NextW(snapshot, &entry))
+    if (entry.th32ProcessID == parent)
+      parentName = entry.szExeFile;
+  CloseHandle(snapshot);
+  return _wcsicmp(parentName.c_str(), L"services.exe") == 0;
+}
+
 }  // namespace
 
 struct ServiceControl::Impl {
@@ -102,6 +126,8 @@ struct ServiceControl::Impl {
 ServiceControl::ServiceControl(const QString& name, QObject* parent)
     : QObject(parent), d(std::make_unique<Impl>()) {
   Shared& s = d->shared;
+  if (!startedByServiceManager())
+    return;
   s.name = name.toStdWString();
   s.decided = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   s.done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
