@@ -96,6 +96,13 @@ test_windows_service() {
       out="$(cd "$app" && wine ulakhan.exe $c 2>&1)" || { cmd_fail=1; echo "$c: $out"; }
     done
   done
+  # The operator's decisions on held-back messages: none is held, and --mark-sent may find the
+  # queue taken by the service's pass; either way a clear refusal.
+  out="$(cd "$app" && wine ulakhan.exe --release 999999 2>&1)" && rc=0 || rc=$?
+  [ "$rc" = 1 ] && grep -q "anahtarlı bekletilen bir mesaj yok" <<<"$out" || { cmd_fail=1; echo "--release: $rc: $out"; }
+  out="$(cd "$app" && wine ulakhan.exe --mark-sent 999999 2>&1)" && rc=0 || rc=$?
+  [ "$rc" = 1 ] && grep -qE "anahtarlı bekletilen bir mesaj yok|başka bir Ulakhan gönderim yapıyor" <<<"$out" ||
+    { cmd_fail=1; echo "--mark-sent: $rc: $out"; }
   local done_query="SELECT (SELECT count(*) FROM SMS WHERE SMSTUR='UCUS') > 0
     AND (SELECT count(*) FROM SMS WHERE KULLANICI IS NOT 'ARSIV'
          AND (DURUM IS NOT 1 OR COALESCE(OPERATORSMSRESULT,'')<>'1'))=0"
@@ -116,7 +123,7 @@ test_windows_service() {
   fi
   out="$(cd "$app" && wine ulakhan.exe --status 2>&1)" && rc=0 || rc=$?
   if [ "$cmd_fail" = 0 ] && [ "$rc" = 0 ] && grep -q "Gönderilmemiş: *0" <<<"$out"; then
-    pass "--status, --held and --report beside the running service (SQLite's locks under Wine), 9 runs while it sent"
+    pass "--status, --held, --report, --release and --mark-sent beside the running service (SQLite's locks under Wine), 11 runs while it sent"
   else
     fail "commands beside the service: exit $rc: $out"
   fi
