@@ -294,9 +294,14 @@ int runServiceRegistration(Command command) {
         // --check and the service say what is wrong with it.
       }
     }
-    for (const QString& db : databases)
+    for (const QString& db : databases) {
       for (const char* companion : {"-wal", "-shm", "-journal"})
         r.dataFiles << db + QLatin1String(companion);
+      // The queue's lock file, where a window made it already.
+      const QFileInfo file(db);
+      for (const QFileInfo& lock : QDir(file.absolutePath()).entryInfoList({file.fileName() + QStringLiteral(".*.lock")}, QDir::Files))
+        r.dataFiles << lock.absoluteFilePath();
+    }
     outcome = serviceinstall::install(r);
   } else {
     // As long as systemd waits for the row under way.
