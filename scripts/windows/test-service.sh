@@ -83,7 +83,7 @@ test_windows_service() {
   wine sc create Ulakhan binpath= "\"$exe\" --service" start= auto displayname= "Ulakhan SMS" >/dev/null 2>&1 || true
   wine sc failure Ulakhan reset= 86400 actions= restart/5000/restart/10000/restart/60000 >/dev/null 2>&1 || true
   out="$(wine net start Ulakhan 2>&1)" && rc=0 || rc=$?
-  if [ "$rc" = 0 ] && [ "$(svc_state)" = 4 ]; then
+  if [ "$rc" = 0 ] && svc_wait_state 4 10; then
     pass "net start: the service runs (its working folder its own: Z: paths of the settings in the log)"
   else
     fail "net start: exit $rc, state $(svc_state): $out"
