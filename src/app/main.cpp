@@ -7,6 +7,7 @@
 #include "platform/CurlEventWait.h"
 #include "ui/Boxes.h"
 #include "ui/Guard.h"
+#include "ui/Icons.h"
 #include "ui/TFMain.h"
 
 namespace {
@@ -41,6 +42,7 @@ int main(int argc, char** argv) {
   if (invocation.command != console::Command::Window) return console::run(invocation, argc, argv);
 
   UlakhanApplication app(argc, argv);
+  app.setWindowIcon(Icons::application());
   // Provider calls wait inside the event loop: the window stays alive while one takes long.
   curlwait::setEnabled(true);
   // So do logins and statements on a database server that does not answer.
