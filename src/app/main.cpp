@@ -4,6 +4,7 @@
 #include "console/CommandLine.h"
 #include "data/DbThread.h"
 #include "data/TFDM.h"
+#include "settings/ProgramFolder.h"
 #include "platform/CurlEventWait.h"
 #include "ui/Boxes.h"
 #include "ui/Guard.h"
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
   MessageBoxPrompts boxes;
   prompts::install(&boxes);
 
+  settings::reportProgramFolder();
   TFDM dm;
   guarded([&] { dm.DataModuleCreate(); });
 
