@@ -370,11 +370,13 @@ win_build_ulakhan() {
     tests=ON
   fi
   win_log "Ulakhan: building in $WIN_BUILD_DIR"
+  win_make_icon "$WIN_BUILD_DIR/msi/ulakhan.ico"
   (
     win_pkg_config_env
     cmake -S "$ROOT" -B "$WIN_BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DCMAKE_TOOLCHAIN_FILE="$QT_PREFIX/lib/cmake/Qt6/qt.toolchain.cmake" \
-      -DULAKHAN_WIN_ROOTS="$roots" -DULAKHAN_BUILD_TESTS=$tests >/dev/null
+      -DULAKHAN_WIN_ROOTS="$roots" -DULAKHAN_BUILD_TESTS=$tests \
+      -DULAKHAN_WINDOWS_ICON="$WIN_BUILD_DIR/msi/ulakhan.ico" >/dev/null
     cmake --build "$WIN_BUILD_DIR" --parallel "$WIN_JOBS"
   )
 }
@@ -464,7 +466,11 @@ win_make_icon() {
       "$ROOT/tools/windows-icon/main.cpp" "$ROOT/src/ui/Icons.cpp" -o "$tool.tmp" $(pkg-config --libs Qt6Gui)
     mv "$tool.tmp" "$tool"
   fi
-  XDG_RUNTIME_DIR="$(mktemp -d)" "$tool" "$out"
+  mkdir -p "$(dirname "$out")"
+  # Written only when the picture changed, so the executable is not linked again for nothing.
+  mkdir -p -m 0700 "$WIN_BUILD_DIR/host/runtime"
+  XDG_RUNTIME_DIR="$WIN_BUILD_DIR/host/runtime" "$tool" "$out.new"
+  if cmp -s "$out.new" "$out"; then rm -f "$out.new"; else mv "$out.new" "$out"; fi
 }
 
 # A WiX identifier for a path inside the package (letters, digits, _ and .; at most 72).
@@ -575,17 +581,20 @@ WXS
 WXS
 }
 
-# Packs the zip's folder into an installer: $1 the .msi to write (default dist/…), $2 the
-# version (default the project's).
+# Packs a folder laid out as the zip's into an installer: $1 the .msi to write (default
+# dist/ulakhan-setup-x64.msi), $2 the version (default the project's), $3 the folder (default
+# the zip's).
 win_pack_msi() {
-  local out="${1:-$WIN_MSI}" version="${2:-$(win_msi_version)}" app="$WIN_BUILD_DIR/package/Ulakhan"
-  local work="$WIN_BUILD_DIR/msi"
+  local out="${1:-$WIN_MSI}" version="${2:-$(win_msi_version)}" app="${3:-$WIN_BUILD_DIR/package/Ulakhan}"
+  local work="$WIN_BUILD_DIR/msi" base
   command -v wixl >/dev/null || win_ensure_host_packages wixl
-  [ -f "$app/ulakhan.exe" ] || { echo "build-windows: no package folder $app" >&2; return 1; }
+  [ -f "$app/ulakhan.exe" ] || { echo "build-windows: no program folder $app" >&2; return 1; }
   mkdir -p "$work" "$(dirname "$out")"
   win_make_icon "$work/ulakhan.ico"
-  win_msi_source "$app" "$version" msi/ulakhan.ico package/Ulakhan > "$work/ulakhan.wxs"
-  (cd "$WIN_BUILD_DIR" && wixl --arch x64 -o "$out.tmp" msi/ulakhan.wxs)
+  base="$(cd "$(dirname "$app")" && pwd)"
+  win_msi_source "$app" "$version" "$(realpath --relative-to="$base" "$work/ulakhan.ico")" "$(basename "$app")" \
+    > "$work/ulakhan-$version.wxs"
+  (cd "$base" && wixl --arch x64 -o "$out.tmp" "$work/ulakhan-$version.wxs")
   mv "$out.tmp" "$out"
   win_log "Packed $out (version $version, $(du -h "$out" | cut -f1))"
 }
