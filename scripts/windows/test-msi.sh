@@ -136,6 +136,16 @@ test_msi() {
     [ "$(md5sum < "$inst/ulakhan.exe")" = "$exe_sum" ] &&
     pass "the same package run twice: exit 0, the same one entry, every file as it was" ||
     fail "the same package twice: exit $msi_rc, products $(msi_products)"
+  # The same version built again (another product code): it replaces the installed one.
+  win_pack_msi "$msi/rebuilt.msi" "$next" >/dev/null
+  msiexec_run /i "$(winpath "$msi/rebuilt.msi")" /qn
+  local rebuilt
+  rebuilt="$(msi_products)"
+  [ "$msi_rc" = 0 ] && [ "$(wc -w <<<"$rebuilt")" = 1 ] && [ "$rebuilt" != "$code" ] &&
+    [ "$(msi_data_sums "$inst")" = "$sums_after" ] && [ -f "$inst/ulakhan.exe" ] &&
+    pass "a package of the same version built again replaces the installed one: still one entry" ||
+    fail "a rebuilt package of the same version: exit $msi_rc, products $rebuilt"
+  code="$rebuilt"
   msiexec_run /i "$(winpath "$WIN_MSI")" /qn
   [ "$msi_rc" = $((1603 % 256)) ] && [ "$(msi_products)" = "$code" ] && [ "$(msi_value "$code" DisplayVersion)" = "$next" ] &&
     [ "$(msi_data_sums "$inst")" = "$sums_after" ] &&
