@@ -25,6 +25,7 @@
 #include "platform/ServiceInstall.h"
 #include "data/ConnectionString.h"
 #include "sending/TSender.h"
+#include "settings/ProgramFolder.h"
 #include "settings/Settings.h"
 
 namespace console {
@@ -517,11 +518,28 @@ int run(const Invocation& inv, int& argc, char** argv) {
   }
   QCoreApplication app(argc, argv);
   Log log;
-  if (inv.command == Command::Service)
-    return runService(log);
   // Boxes the core would show (a settings file that cannot be written) go to the error stream.
   ConsolePrompts boxes(log);
   prompts::install(&boxes);
+  // What writes beside the program (settings, journal, send log) says once, in one line, that
+  // it cannot; the commands that only look write nothing there.
+  bool folderUnwritable = false;
+  switch (inv.command) {
+    case Command::Service:
+    case Command::SendTest:
+    case Command::Init:
+    case Command::Held:
+    case Command::Release:
+    case Command::MarkSent:
+      folderUnwritable = settings::reportProgramFolder();
+      break;
+    default:
+      break;
+  }
+  if (inv.command == Command::Service) {
+    prompts::install(nullptr);
+    return runService(log);
+  }
   int rc = exitcode::Failed;
   switch (inv.command) {
     case Command::Check:
@@ -542,7 +560,7 @@ int run(const Invocation& inv, int& argc, char** argv) {
       break;
     }
     case Command::Init:
-      rc = runInit(inv.options.contains(QStringLiteral("force")));
+      rc = folderUnwritable ? exitcode::Failed : runInit(inv.options.contains(QStringLiteral("force")));
       break;
     case Command::Held:
     case Command::Release:

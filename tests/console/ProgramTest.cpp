@@ -342,6 +342,45 @@ TEST_F(ProgramTest, checkFailsOnADatabaseTheServiceUserCannotWrite) {
   EXPECT_EQ(server.requestCount(), 0u);
 }
 
+// A program folder the service's user cannot write: one line naming it, whatever number of
+// settings are missing from the file, which stays as it was; the commands that write there
+// say it too, the ones that only look do not.
+TEST_F(ProgramTest, unwritableProgramFolderIsSaidInOneLineNotOncePerMissingKey) {
+  if (!root())
+    GTEST_SKIP() << "needs root to run the program as another user";
+  rollbackCopy();
+  giveFolderToServiceUser();
+  QString text = readTextFile(iniPath());
+  for (const IniKey* k : {&ini::KontrolAraligi, &ini::TaramaOtomatikAktif, &ini::FastSmsYeniVersiyon, &ini::AccountNumber})
+    text.remove(QRegularExpression("(?m)^" + QRegularExpression::escape(k->keyName()) + "=.*\n"));
+  writeTextFile(iniPath(), text.toUtf8());
+  const QByteArray before = bytesOf(iniPath());
+  const int mode = modeOf(dir.path());
+  ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0555), 0);
+  const QString said = "Programın klasörüne yazılamıyor: " + dir.path() + ".";
+  const auto countOf = [](const QString& all, const QString& part) { return all.count(part); };
+
+  const Outcome service = runProgram({"--service"}, RunOptions::serviceUser());
+  EXPECT_EQ(service.status, 2) << service.err.toStdString();
+  EXPECT_EQ(countOf(service.err, said), 1) << service.err.toStdString();
+  EXPECT_TRUE(service.err.contains("ERROR " + said)) << service.err.toStdString();
+  EXPECT_EQ(countOf(service.err, "Unable to write"), 0) << service.err.toStdString();
+  EXPECT_EQ(countOf(service.err, "Ayarlar dosyasına"), 0) << service.err.toStdString();
+
+  const Outcome held = runProgram({"--held"}, RunOptions::serviceUser());
+  EXPECT_EQ(countOf(held.err, said), 1) << held.err.toStdString();
+  const Outcome init = runProgram({"--init", "--force"}, RunOptions::serviceUser());
+  EXPECT_EQ(init.status, 1);
+  EXPECT_EQ(countOf(init.err, said), 1) << init.err.toStdString();
+  const Outcome status = runProgram({"--status"}, RunOptions::serviceUser());
+  EXPECT_EQ(status.status, 0) << status.err.toStdString();
+  EXPECT_EQ(countOf(status.err + status.out, said), 0) << "looking needs no folder to write in";
+
+  ::chmod(QFile::encodeName(dir.path()).constData(), mode);
+  EXPECT_EQ(bytesOf(iniPath()), before);
+  EXPECT_EQ(server.requestCount(), 0u);
+}
+
 // Mode 0600 whatever the umask; and run by root in the service user's folder (an
 // administrator trying it out), owned by that user, who could not use them otherwise.
 TEST_F(ProgramTest, filesTheProgramCreatesAreOwnerOnlyUnderUmask022AndBelongToTheFoldersOwner) {
