@@ -1,7 +1,6 @@
 #include "data/Dataset.h"
 
 #include <QHash>
-#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlField>
 #include <QSqlQuery>
@@ -64,16 +63,6 @@ struct Dataset::Impl {
     return db.driverName() == QLatin1String("QODBC");
   }
 };
-
-namespace {
-
-int declaredLength(const QString& type) {
-  static const QRegularExpression re(QStringLiteral("\\(\\s*(\\d+)\\s*\\)"));
-  const auto m = re.match(type);
-  return m.hasMatch() ? m.captured(1).toInt() : -1;
-}
-
-}  // namespace
 
 Dataset::Dataset(const QString& name, QObject* parent)
     : RowSet(parent), d(std::make_shared<Impl>()) {
@@ -145,7 +134,7 @@ void Dataset::open() {
         while (info.next()) {
           const int c = index.value(info.value(1).toString().toUpper(), -1);
           if (c >= 0)
-            lengths[c] = declaredLength(info.value(2).toString());
+            lengths[c] = SqlDialect::declaredLength(info.value(2).toString());
         }
     }
   } else {

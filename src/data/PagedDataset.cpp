@@ -5,7 +5,6 @@
 #include <QEventLoop>
 #include <QHash>
 #include <QPointer>
-#include <QRegularExpression>
 #include <QSet>
 #include <QSqlQuery>
 #include <QTimer>
@@ -76,11 +75,6 @@ bool sameNames(const QStringList& a, const QStringList& b) {
   return true;
 }
 
-int declaredLength(const QString& type) {
-  static const QRegularExpression re(QStringLiteral("\\(\\s*(\\d+)\\s*\\)"));
-  const auto m = re.match(type);
-  return m.hasMatch() ? m.captured(1).toInt() : -1;
-}
 
 ColumnKind kindOf(QMetaType::Type type, int length) {
   switch (type) {
@@ -121,7 +115,7 @@ void describe(QSqlDatabase& db, const QString& table, ReadResult& r) {
       while (info.next())
         for (qsizetype i = 0; i < r.names.size(); ++i)
           if (r.names[i].compare(info.value(1).toString(), Qt::CaseInsensitive) == 0)
-            r.lengths[i] = declaredLength(info.value(2).toString());
+            r.lengths[i] = SqlDialect::declaredLength(info.value(2).toString());
   } else {
     for (qsizetype i = 0; i < r.names.size(); ++i) {
       r.lengths[i] = shape.lengths.value(i, -1);
