@@ -6,6 +6,8 @@
 #include "platform/TextCodec.h"
 
 #include <QUrl>
+#include <algorithm>
+#include <cstring>
 #include <mutex>
 
 #ifdef _WIN32
@@ -18,6 +20,10 @@ constexpr qint64 kDefaultMaxResponseBytes = 16 * 1024 * 1024;
 constexpr const char* kUserAgent = "Ulakhan/1.0";
 
 thread_local HttpExchange t_lastExchange;
+
+// The connections and TLS sessions of the ConnectionReuse scopes of this thread.
+thread_local CURLSH* t_share = nullptr;
+thread_local int t_shareDepth = 0;
 
 std::mutex g_caMutex;
 QString g_caBundle;  // guarded by g_caMutex
@@ -66,6 +72,8 @@ struct HttpClient::Impl {
   QByteArray caBundle;  // fixed when the client is made
 
   // Per-request state, reset by perform().
+  const QByteArray* upload = nullptr;
+  qint64 uploadPos = 0;
   QByteArray body;
   QByteArray statusLine;
   bool tooLarge = false;
@@ -80,6 +88,27 @@ struct HttpClient::Impl {
     }
     self->body.append(data, qsizetype(n));
     return n;
+  }
+
+  // The request body goes to libcurl through a reader that cannot go back. libcurl repeats a
+  // request by itself when a kept-alive connection dies before any answer; for a message the
+  // provider may already have taken that would be a second copy nobody counts. A refused
+  // rewind turns it into a failed request instead, which the caller judges as sent and
+  // unanswered.
+  static size_t onRead(char* buffer, size_t size, size_t count, void* user) {
+    auto* self = static_cast<Impl*>(user);
+    const qint64 left = self->upload->size() - self->uploadPos;
+    const qint64 n = std::min<qint64>(left, qint64(size * count));
+    if (n > 0)
+      memcpy(buffer, self->upload->constData() + self->uploadPos, size_t(n));
+    self->uploadPos += n;
+    return size_t(n);
+  }
+  static int onSeek(void* user, curl_off_t offset, int origin) {
+    auto* self = static_cast<Impl*>(user);
+    if (origin == SEEK_SET && offset == 0 && self->uploadPos == 0)
+      return CURL_SEEKFUNC_OK;
+    return CURL_SEEKFUNC_CANTSEEK;
   }
 
   static size_t onHeader(char* data, size_t size, size_t count, void* user) {
@@ -109,7 +138,9 @@ HttpResponse HttpClient::Impl::perform(const QString& url, const QByteArray& pay
   curl_easy_setopt(curl, CURLOPT_URL, urlBytes.constData());
   curl_easy_setopt(curl, CURLOPT_POST, 1L);
   curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(payload.size()));
-  curl_easy_setopt(curl, CURLOPT_POSTFIELDS, payload.constData());
+  upload = &payload;
+  uploadPos = 0;
+  curl_easy_setopt(curl, CURLOPT_SHARE, t_share);
   curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(readTimeoutMs));
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(connectTimeoutMs));
   curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE,
@@ -139,7 +170,9 @@ HttpResponse HttpClient::Impl::perform(const QString& url, const QByteArray& pay
   }
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
   curl_slist_free_all(headers);
-  curl_easy_setopt(curl, CURLOPT_POSTFIELDS, nullptr);
+  // The connection stays in the scope's cache; the handle may outlive the scope.
+  curl_easy_setopt(curl, CURLOPT_SHARE, nullptr);
+  upload = nullptr;
 
   if (rc != CURLE_OK) {
     body.clear();
@@ -199,6 +232,10 @@ HttpClient::HttpClient() : d(std::make_unique<Impl>()) {
     curl_easy_setopt(c, CURLOPT_CAINFO, d->caBundle.constData());
     curl_easy_setopt(c, CURLOPT_CAPATH, nullptr);
   }
+  curl_easy_setopt(c, CURLOPT_READFUNCTION, &Impl::onRead);
+  curl_easy_setopt(c, CURLOPT_READDATA, d.get());
+  curl_easy_setopt(c, CURLOPT_SEEKFUNCTION, &Impl::onSeek);
+  curl_easy_setopt(c, CURLOPT_SEEKDATA, d.get());
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &Impl::onBody);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, d.get());
   curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &Impl::onHeader);
@@ -257,6 +294,26 @@ void HttpClient::connectOnly(const QString& url) {
   if (rc != CURLE_OK)
     throw HttpError(rc == CURLE_OPERATION_TIMEDOUT ? HttpError::Kind::Timeout : HttpError::Kind::Transport,
                     transferErrorText(rc, d->errorBuffer));
+}
+
+HttpClient::ConnectionReuse::ConnectionReuse() {
+  ensureGlobalInit();
+  if (t_shareDepth++ > 0)
+    return;
+  t_share = curl_share_init();
+  if (!t_share)
+    return;  // each request opens its own connection, as without the scope
+  curl_share_setopt(t_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+  curl_share_setopt(t_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+  curl_share_setopt(t_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+}
+
+HttpClient::ConnectionReuse::~ConnectionReuse() {
+  if (--t_shareDepth > 0 || !t_share)
+    return;
+  // Every handle gave the share back after its request, so it is not in use.
+  curl_share_cleanup(t_share);
+  t_share = nullptr;
 }
 
 void HttpClient::setDefaultCaBundle(const QString& pemPath) {

@@ -63,6 +63,7 @@ struct Outbox::Impl {
   QString queue;
   bool opened = false;
   bool trimmed = false;     // old resend records dropped (once a run)
+  bool synced = true;       // commits reach the disk before they return (synchronous=FULL)
   FileIdentity identity;    // the file this object began with
 
   [[noreturn]] void fail(const QString& what, const QString& cause) const {
@@ -110,6 +111,7 @@ struct Outbox::Impl {
       fail(QStringLiteral("açılamadı"), cause);
     }
     opened = true;
+    synced = true;
     if (!identity.valid)
       identity = fileIdentity(path);
     try {
@@ -151,6 +153,16 @@ struct Outbox::Impl {
     }
     QSqlDatabase::removeDatabase(connName);
     opened = false;
+  }
+
+  // Whether the next commits wait for the disk. Only what must survive a power loss does: an
+  // entry before its call goes out, a message held back, the operator's release.
+  void setSynced(bool on) {
+    if (opened && synced == on)
+      return;
+    db();
+    run(on ? QStringLiteral("PRAGMA synchronous=FULL") : QStringLiteral("PRAGMA synchronous=OFF"));
+    synced = on;
   }
 
   QSqlQuery run(const QString& sql, const QVariantList& binds = {}) {
@@ -260,6 +272,7 @@ Outbox::Entry Outbox::begin(const QString& key, const QString& phone, const QStr
       earlier->phone == phone && earlier->textHash == textHash)
     e.resends = earlier->resends + 1;
   QSqlDatabase db = d->db();
+  d->setSynced(true);
   db.transaction();
   try {
     d->run(QStringLiteral("INSERT OR REPLACE INTO outbox (queue, ") + Impl::columns() +
@@ -280,17 +293,20 @@ Outbox::Entry Outbox::begin(const QString& key, const QString& phone, const QStr
 }
 
 void Outbox::accepted(const QString& key, const std::optional<QString>& operatorId,
-                      const std::optional<QString>& sonuc) {
+                      const std::optional<QString>& sonuc, Durability durability) {
+  d->setSynced(durability == Durability::Synced);
   d->run(QStringLiteral("UPDATE outbox SET state='accepted', operatorid=?, sonuc=? "
                         "WHERE queue=? AND rowkey=?"),
          {optionalText(operatorId), optionalText(sonuc), d->queue, key});
 }
 
 void Outbox::hold(const QString& key) {
+  d->setSynced(true);
   d->run(QStringLiteral("UPDATE outbox SET state='held' WHERE queue=? AND rowkey=?"), {d->queue, key});
 }
 
 bool Outbox::release(const QString& key) {
+  d->setSynced(true);
   QSqlQuery q = d->run(
       QStringLiteral("UPDATE outbox SET state='released' WHERE queue=? AND rowkey=? AND state='held'"),
       {d->queue, key});
@@ -298,14 +314,8 @@ bool Outbox::release(const QString& key) {
 }
 
 void Outbox::clear(const QString& key) {
-  d->run(QStringLiteral("PRAGMA synchronous=OFF"));
-  try {
-    d->run(QStringLiteral("DELETE FROM outbox WHERE queue=? AND rowkey=?"), {d->queue, key});
-  } catch (...) {
-    d->run(QStringLiteral("PRAGMA synchronous=FULL"));
-    throw;
-  }
-  d->run(QStringLiteral("PRAGMA synchronous=FULL"));
+  d->setSynced(false);
+  d->run(QStringLiteral("DELETE FROM outbox WHERE queue=? AND rowkey=?"), {d->queue, key});
 }
 
 QList<Outbox::Entry> Outbox::resends() {
