@@ -25,6 +25,7 @@
 
 #include "ConsoleFixture.h"
 #include "platform/Clock.h"
+#include "sending/BatchProgress.h"
 #include "sending/Outbox.h"
 
 namespace {
@@ -229,6 +230,22 @@ TEST_F(ProgramTest, exitStatusesTellAUsageErrorFromSettingsFromAFailedCheck) {
     writeTextFile(iniPath(), good);
   }
   EXPECT_EQ(server.requestCount(), 0u);
+}
+
+// A long batch under way in the program's folder: --status tells how far it is and what it
+// held back, without waiting for the journal the batch keeps busy; a record nobody renewed is
+// a dead copy's and says nothing.
+TEST_F(ProgramTest, statusBesideALongBatch_tellsItsProgress) {
+  batchprogress::writeRecord(dir.file("Ulakhan.Progress"), {120, 880, 45, false}, 2, QDateTime::currentDateTime());
+  Outcome r = runProgram({"--status"});
+  EXPECT_EQ(r.status, 0) << r.err.toStdString();
+  EXPECT_TRUE(r.out.contains("Gönderim sürüyor:          120 gönderildi / 880 kalan, tahmini kalan süre 45 sn"))
+      << r.out.toStdString();
+  EXPECT_TRUE(r.out.contains("Bekletilen (sonucu belirsiz): 2")) << r.out.toStdString();
+  batchprogress::writeRecord(dir.file("Ulakhan.Progress"), {120, 880, 45, false}, 2,
+                             QDateTime::currentDateTime().addSecs(-60));
+  r = runProgram({"--status"});
+  EXPECT_FALSE(r.out.contains("Gönderim sürüyor")) << r.out.toStdString();
 }
 
 // The operator's decisions on held-back messages from the command line: the list, one more
