@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -65,6 +66,8 @@ struct Outbox::Impl {
   bool trimmed = false;     // old resend records dropped (once a run)
   bool synced = true;       // commits reach the disk before they return (synchronous=FULL)
   FileIdentity identity;    // the file this object began with
+  // Statements prepared once per opening: a sent message runs the same few every time.
+  QHash<QString, QSqlQuery> prepared;
 
   [[noreturn]] void fail(const QString& what, const QString& cause) const {
     throw EException(QStringLiteral("Gönderim kaydı (%1) %2: %3")
@@ -147,6 +150,7 @@ struct Outbox::Impl {
 
   void closeConnection() {
     if (!opened) return;
+    prepared.clear();
     {
       QSqlDatabase db = QSqlDatabase::database(connName, false);
       db.close();
@@ -165,13 +169,34 @@ struct Outbox::Impl {
     synced = on;
   }
 
-  QSqlQuery run(const QString& sql, const QVariantList& binds = {}) {
-    QSqlQuery q(db());
-    q.setForwardOnly(true);
-    if (!q.prepare(sql)) fail(QStringLiteral("okunamadı"), q.lastError().text());
-    for (const QVariant& v : binds) q.addBindValue(v);
-    if (!q.exec()) fail(QStringLiteral("yazılamadı"), q.lastError().text());
+  // A statement whose rows (or count) the caller reads; see each().
+  QSqlQuery query(const QString& sql, const QVariantList& binds = {}) {
+    const QSqlDatabase c = db();
+    auto it = prepared.find(sql);
+    if (it == prepared.end()) {
+      QSqlQuery q(c);
+      q.setForwardOnly(true);
+      if (!q.prepare(sql)) fail(QStringLiteral("okunamadı"), q.lastError().text());
+      it = prepared.insert(sql, q);
+    }
+    QSqlQuery& q = *it;
+    q.finish();  // what an earlier use left unread
+    for (qsizetype i = 0; i < binds.size(); ++i) q.bindValue(int(i), binds[i]);
+    if (!q.exec()) {
+      const QString cause = q.lastError().text();
+      prepared.erase(it);
+      fail(QStringLiteral("yazılamadı"), cause);
+    }
     return q;
+  }
+  // A statement whose rows nobody reads (a pragma's answer included), let go at once.
+  void run(const QString& sql, const QVariantList& binds = {}) { query(sql, binds).finish(); }
+  // Reads every row of a statement run by query(), then lets it go: a prepared statement left
+  // open would keep a transaction from committing.
+  template <typename Fn>
+  void each(QSqlQuery q, Fn fn) {
+    while (q.next()) fn(q);
+    q.finish();
   }
 
   Entry entryOf(const QSqlQuery& q) const {
@@ -189,11 +214,11 @@ struct Outbox::Impl {
   }
 
   QList<Entry> entries(const QString& where, const QVariantList& binds) {
-    QSqlQuery q = run(QStringLiteral("SELECT ") + columns() + QStringLiteral(" FROM outbox WHERE queue=?") +
+    QSqlQuery q = query(QStringLiteral("SELECT ") + columns() + QStringLiteral(" FROM outbox WHERE queue=?") +
                           where + QStringLiteral(" ORDER BY started"),
                       QVariantList{queue} + binds);
     QList<Entry> out;
-    while (q.next()) out.append(entryOf(q));
+    each(q, [&](const QSqlQuery& r) { out.append(entryOf(r)); });
     return out;
   }
 
@@ -307,10 +332,12 @@ void Outbox::hold(const QString& key) {
 
 bool Outbox::release(const QString& key) {
   d->setSynced(true);
-  QSqlQuery q = d->run(
+  QSqlQuery q = d->query(
       QStringLiteral("UPDATE outbox SET state='released' WHERE queue=? AND rowkey=? AND state='held'"),
       {d->queue, key});
-  return q.numRowsAffected() > 0;
+  const bool released = q.numRowsAffected() > 0;
+  q.finish();
+  return released;
 }
 
 void Outbox::clear(const QString& key) {
@@ -319,11 +346,11 @@ void Outbox::clear(const QString& key) {
 }
 
 QList<Outbox::Entry> Outbox::resends() {
-  QSqlQuery q = d->run(QStringLiteral("SELECT rowkey, phone, texthash, provider, at, 'calling', "
+  QSqlQuery q = d->query(QStringLiteral("SELECT rowkey, phone, texthash, provider, at, 'calling', "
                                       "resends, NULL, NULL FROM resends WHERE queue=? "
                                       "ORDER BY at"),
                        {d->queue});
   QList<Entry> out;
-  while (q.next()) out.append(d->entryOf(q));
+  d->each(q, [&](const QSqlQuery& r) { out.append(d->entryOf(r)); });
   return out;
 }
