@@ -310,8 +310,21 @@ void TFDM::execTogether(const QList<Statement>& statements) {
   if (!db.transaction())
     raiseSqlError(db.lastError());
   try {
-    for (const Statement& s : statements)
-      exec(s.sql, s.values);
+    // A sent row's writes are the same few statements every time: kept compiled.
+    for (const Statement& s : statements) {
+      if (statementLog)
+        statementLog(s.sql);
+      QSqlQuery& query = keptStatement(db, s.sql);
+      for (qsizetype i = 0; i < s.values.size(); ++i)
+        query.bindValue(int(i), s.values[i]);
+      const bool ran = query.exec();
+      const QSqlError error = query.lastError();
+      query.finish();
+      if (query.isSelect())
+        d->repeated.remove(s.sql);
+      if (!ran)
+        raiseSqlError(error);
+    }
     if (!db.commit())
       raiseSqlError(db.lastError());
   } catch (...) {

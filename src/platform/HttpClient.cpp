@@ -6,8 +6,6 @@
 #include "platform/TextCodec.h"
 
 #include <QUrl>
-#include <algorithm>
-#include <cstring>
 #include <mutex>
 
 #ifdef _WIN32
@@ -72,8 +70,8 @@ struct HttpClient::Impl {
   QByteArray caBundle;  // fixed when the client is made
 
   // Per-request state, reset by perform().
-  const QByteArray* upload = nullptr;
-  qint64 uploadPos = 0;
+  int requestStarts = 0;
+  bool refusedRepeat = false;
   QByteArray body;
   QByteArray statusLine;
   bool tooLarge = false;
@@ -90,25 +88,17 @@ struct HttpClient::Impl {
     return n;
   }
 
-  // The request body goes to libcurl through a reader that cannot go back. libcurl repeats a
-  // request by itself when a kept-alive connection dies before any answer; for a message the
-  // provider may already have taken that would be a second copy nobody counts. A refused
-  // rewind turns it into a failed request instead, which the caller judges as sent and
-  // unanswered.
-  static size_t onRead(char* buffer, size_t size, size_t count, void* user) {
+  // libcurl repeats a request by itself when a kept-alive connection dies before any answer;
+  // for a message the provider may already have taken that would be a second copy nobody
+  // counts. A request is sent once per call: a second start within one call is refused, and
+  // the call fails as one that went out and got no answer.
+  static int onRequest(void* user, char*, char*, int, int) {
     auto* self = static_cast<Impl*>(user);
-    const qint64 left = self->upload->size() - self->uploadPos;
-    const qint64 n = std::min<qint64>(left, qint64(size * count));
-    if (n > 0)
-      memcpy(buffer, self->upload->constData() + self->uploadPos, size_t(n));
-    self->uploadPos += n;
-    return size_t(n);
-  }
-  static int onSeek(void* user, curl_off_t offset, int origin) {
-    auto* self = static_cast<Impl*>(user);
-    if (origin == SEEK_SET && offset == 0 && self->uploadPos == 0)
-      return CURL_SEEKFUNC_OK;
-    return CURL_SEEKFUNC_CANTSEEK;
+    if (++self->requestStarts > 1) {
+      self->refusedRepeat = true;
+      return CURL_PREREQFUNC_ABORT;
+    }
+    return CURL_PREREQFUNC_OK;
   }
 
   static size_t onHeader(char* data, size_t size, size_t count, void* user) {
@@ -138,8 +128,9 @@ HttpResponse HttpClient::Impl::perform(const QString& url, const QByteArray& pay
   curl_easy_setopt(curl, CURLOPT_URL, urlBytes.constData());
   curl_easy_setopt(curl, CURLOPT_POST, 1L);
   curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(payload.size()));
-  upload = &payload;
-  uploadPos = 0;
+  curl_easy_setopt(curl, CURLOPT_POSTFIELDS, payload.constData());
+  requestStarts = 0;
+  refusedRepeat = false;
   curl_easy_setopt(curl, CURLOPT_SHARE, t_share);
   curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(readTimeoutMs));
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(connectTimeoutMs));
@@ -166,19 +157,22 @@ HttpResponse HttpClient::Impl::perform(const QString& url, const QByteArray& pay
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     t_lastExchange.sent = requestSize > 0;
     t_lastExchange.status = status;
-    t_lastExchange.aborted = rc == CURLE_ABORTED_BY_CALLBACK;
+    t_lastExchange.aborted = rc == CURLE_ABORTED_BY_CALLBACK && !refusedRepeat;
   }
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
   curl_slist_free_all(headers);
+  curl_easy_setopt(curl, CURLOPT_POSTFIELDS, nullptr);
   // The connection stays in the scope's cache; the handle may outlive the scope.
   curl_easy_setopt(curl, CURLOPT_SHARE, nullptr);
-  upload = nullptr;
 
   if (rc != CURLE_OK) {
     body.clear();
     if (tooLarge || rc == CURLE_FILESIZE_EXCEEDED)
       throw HttpError(HttpError::Kind::TooLarge,
                       QStringLiteral("Reply larger than %1 bytes").arg(maxResponseBytes));
+    if (refusedRepeat)
+      throw HttpError(HttpError::Kind::Transport,
+                      QStringLiteral("Bağlantı istek gönderildikten sonra yanıtsız kapandı"));
     if (rc == CURLE_ABORTED_BY_CALLBACK)
       throw HttpError(HttpError::Kind::Aborted, QStringLiteral("İstek yarıda bırakıldı (program kapanıyor)"));
     throw HttpError(rc == CURLE_OPERATION_TIMEDOUT ? HttpError::Kind::Timeout
@@ -232,10 +226,8 @@ HttpClient::HttpClient() : d(std::make_unique<Impl>()) {
     curl_easy_setopt(c, CURLOPT_CAINFO, d->caBundle.constData());
     curl_easy_setopt(c, CURLOPT_CAPATH, nullptr);
   }
-  curl_easy_setopt(c, CURLOPT_READFUNCTION, &Impl::onRead);
-  curl_easy_setopt(c, CURLOPT_READDATA, d.get());
-  curl_easy_setopt(c, CURLOPT_SEEKFUNCTION, &Impl::onSeek);
-  curl_easy_setopt(c, CURLOPT_SEEKDATA, d.get());
+  curl_easy_setopt(c, CURLOPT_PREREQFUNCTION, &Impl::onRequest);
+  curl_easy_setopt(c, CURLOPT_PREREQDATA, d.get());
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &Impl::onBody);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, d.get());
   curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &Impl::onHeader);

@@ -283,7 +283,12 @@ QList<Outbox::Entry> Outbox::all() { return d->entries(QString(), {}); }
 
 Outbox::Entry Outbox::begin(const QString& key, const QString& phone, const QString& textHash,
                             const QString& provider, const QDateTime& now) {
-  std::optional<Entry> earlier = find(key);
+  return begin(key, phone, textHash, provider, now, find(key));
+}
+
+Outbox::Entry Outbox::begin(const QString& key, const QString& phone, const QString& textHash,
+                            const QString& provider, const QDateTime& now,
+                            const std::optional<Entry>& earlier) {
   Entry e;
   e.key = key;
   e.phone = phone;

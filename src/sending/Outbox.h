@@ -81,6 +81,9 @@ class Outbox final {
   // operator) means this call is a resend, counted and recorded. Returns the entry as stored.
   Entry begin(const QString& key, const QString& phone, const QString& textHash,
               const QString& provider, const QDateTime& now);
+  // The same, with the entry find(key) gave just before (saves reading it again).
+  Entry begin(const QString& key, const QString& phone, const QString& textHash,
+              const QString& provider, const QDateTime& now, const std::optional<Entry>& earlier);
   // The provider took the message; its answer, for the database writes. Unsynced, the record
   // survives the program's death but maybe not a power loss: enough while the row's own
   // commit follows at once, since that commit, once durable, keeps the message from being

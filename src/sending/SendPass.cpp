@@ -235,7 +235,8 @@ TSender::Impl::RowResult TSender::Impl::sendRow(SendProvider provider, const Que
   const QString hash = Outbox::hashOf(row.text);
   const QString providerName = sendrules::providerName(provider);
   bool resend = false;
-  if (const std::optional<Outbox::Entry> earlier = box.find(key)) {
+  const std::optional<Outbox::Entry> earlier = box.find(key);
+  if (earlier) {
     const bool same = earlier->phone == row.phone && earlier->textHash == hash;
     if (same) {
       switch (earlier->state) {
@@ -264,7 +265,7 @@ TSender::Impl::RowResult TSender::Impl::sendRow(SendProvider provider, const Que
       }
     }
   }
-  const Outbox::Entry entry = box.begin(key, row.phone, hash, providerName, Clock::now());
+  const Outbox::Entry entry = box.begin(key, row.phone, hash, providerName, Clock::now(), earlier);
   if (resend)
     op.messageEvent({MessageEvent::Kind::Resent, key, row.phone, providerName,
                      QStringLiteral("önceki gönderimin sonucu bilinmiyor")});
