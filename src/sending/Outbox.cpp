@@ -303,12 +303,17 @@ Outbox::Entry Outbox::begin(const QString& key, const QString& phone, const QStr
     e.resends = earlier->resends + 1;
   QSqlDatabase db = d->db();
   d->setSynced(true);
+  const QString insert = QStringLiteral("INSERT OR REPLACE INTO outbox (queue, ") + Impl::columns() +
+                         QStringLiteral(") VALUES (?,?,?,?,?,?,?,?,NULL,NULL)");
+  const QVariantList values{d->queue, key, phone, textHash, provider, now.toString(Qt::ISODateWithMs),
+                            QString::fromLatin1(stateName(State::Calling)), e.resends};
+  if (e.resends == 0) {
+    d->run(insert, values);  // one statement: atomic by itself
+    return e;
+  }
   db.transaction();
   try {
-    d->run(QStringLiteral("INSERT OR REPLACE INTO outbox (queue, ") + Impl::columns() +
-               QStringLiteral(") VALUES (?,?,?,?,?,?,?,?,NULL,NULL)"),
-           {d->queue, key, phone, textHash, provider, now.toString(Qt::ISODateWithMs),
-            QString::fromLatin1(stateName(State::Calling)), e.resends});
+    d->run(insert, values);
     if (e.resends > 0)
       d->run(QStringLiteral("INSERT INTO resends (queue, rowkey, phone, texthash, provider, at, "
                             "resends) VALUES (?,?,?,?,?,?,?)"),
