@@ -516,7 +516,7 @@ run_campaign() {
 }
 
 run_fastkill() {
-  begin_scenario 0 3000
+  begin_scenario 0 6000
   setup fastkill
   set_scan "Gönderim Arası Bekleme (ms)" 0
   local k=0 in_call=0 calling
