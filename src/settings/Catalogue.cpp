@@ -53,8 +53,8 @@ const QList<const IniKey*>& catalogue() {
       &SmsTableName, &DurumField, &TelField, &MesajField, &KeyField, &TarihField,
       &UpdateTableName, &Username, &Password, &Sender, &AccountNumber, &ShortNumber, &Firma,
       &UrlPostAktif, &FastSmsYeniVersiyon, &TablolarYaratildi, &ConnectionStr, &KontrolAraligi,
-      &GonderimAraBekleme, &OncelikliMesajTurleri, &TaramaOtomatikAktif, &Firma2WsdlKullan, &Firma2WsdlAdres, &Firma2UrlAdres, &MesajSablon,
-      &TrKarakterOlmasin, &PostUrl, &Tema, &HergunFarkliTema, &YetkiSifreHash,
+      &GonderimAraBekleme, &OncelikliMesajTurleri, &TaramaOtomatikAktif, &Firma2WsdlKullan,
+      &Firma2WsdlAdres, &Firma2UrlAdres, &MesajSablon, &TrKarakterOlmasin, &PostUrl, &Tema, &HergunFarkliTema, &YetkiSifreHash,
       &KolonlarGonderilecekler, &KolonlarGonderilmisler};
   return all;
 }
