@@ -263,6 +263,32 @@ bool TFDM::mayHaveRows(const QString& select) {
   return any;
 }
 
+std::optional<QVariant> TFDM::firstValue(const QString& sql, const QVariantList& values) {
+  QSqlDatabase db = DB();
+  if (d->kind != SqlDialect::Kind::SQLite) {
+    const QList<QVariantList> rows = select(sql, values);
+    if (rows.isEmpty())
+      return std::nullopt;
+    return rows.first().value(0);
+  }
+  if (statementLog)
+    statementLog(sql);
+  // Its one column stays one column whatever the table gains, so keeping it is safe.
+  QSqlQuery& query = keptStatement(db, sql);
+  for (qsizetype i = 0; i < values.size(); ++i)
+    query.bindValue(int(i), values[i]);
+  if (!query.exec()) {
+    const QSqlError error = query.lastError();
+    d->repeated.remove(sql);
+    raiseSqlError(error);
+  }
+  std::optional<QVariant> value;
+  if (query.next())
+    value = query.value(0);
+  query.finish();
+  return value;
+}
+
 sqlstatement::Result TFDM::run(const QString& sql, const QVariantList& values) {
   QSqlDatabase db = DB();
   if (statementLog)

@@ -174,11 +174,11 @@ int TSender::Impl::lookForUrgent(SendProvider provider, const sendrules::KindPri
 
 bool TSender::Impl::stillUnsent(const QString& key) {
   const QString table = dm.UpdateTable.isEmpty() ? dm.SMSTable : dm.UpdateTable;
-  const QList<QVariantList> rows =
-      dm.select(QStringLiteral("SELECT ") + dm.DurumField + QStringLiteral(" FROM ") + table +
-                    QStringLiteral(" WHERE ") + dm.KeyField + QStringLiteral("=?"),
-                {key});
-  return !rows.isEmpty() && rows.first().value(0).toInt() == 0;
+  const std::optional<QVariant> flag =
+      dm.firstValue(QStringLiteral("SELECT ") + dm.DurumField + QStringLiteral(" FROM ") + table +
+                        QStringLiteral(" WHERE ") + dm.KeyField + QStringLiteral("=?"),
+                    {key});
+  return flag && flag->toInt() == 0;
 }
 
 void TSender::Impl::markSent(const SendAnswer& answer, const QString& key) {
