@@ -6,8 +6,8 @@
 //   DURUM  provider  id      state            a status query ("bekliyor", "ILETILDI", "bilinmiyor")
 //   HATA   provider  reason                   a request the service could not accept
 //   NOT    provider  remark                   something worth knowing (a foreign namespace)
-//   BAGLANTI port                             a request on a connection not seen before (the
-//                                             client's port): counts the connections
+//   BAGLANTI port                             with --connections: a request on a connection not
+//                                             seen before (the client's port)
 // Status queries: the first --pending-queries queries of a message get the provider's
 // "no report yet" answer (an empty state; FastApi "0|"), later ones the delivered state
 // (FastApi "0|1", the others "ILETILDI"). Unknown ids get the provider's not-found answer.
@@ -49,6 +49,7 @@ const char* const kUsage =
     "                      middle of the reply\n"
     "  --requests-per-connection N  close a connection after N requests (default: keep it\n"
     "                      open for as many as the client sends; idle ones close after 5 s)\n"
+    "  --connections       also log each new connection (BAGLANTI and the client's port)\n"
     "  --log FILE          also append the event lines to FILE\n";
 
 // Every line is flushed as it is written, so nothing is lost by leaving at once.
@@ -63,6 +64,7 @@ int main(int argc, char** argv) {
   QString portFile, logFile;
   bool garbage = false, drop = false;
   int perConnection = 0;
+  bool logConnections = false;
   const QStringList args = app.arguments().mid(1);
   for (int i = 0; i < args.size(); ++i) {
     const QString& a = args[i];
@@ -95,6 +97,7 @@ int main(int argc, char** argv) {
     else if (a == "--garbage") garbage = true;
     else if (a == "--drop") drop = true;
     else if (a == "--requests-per-connection") perConnection = number();
+    else if (a == "--connections") logConnections = true;
     else if (a == "--log") logFile = value();
     else if (a == "--help" || a == "-h") {
       std::cout << kUsage;
@@ -130,7 +133,7 @@ int main(int argc, char** argv) {
   server.set_tcp_nodelay(true);
   std::set<int> clientPorts;
   auto serve = [&](const httplib::Request& req, httplib::Response& res) {
-    {
+    if (logConnections) {
       std::unique_lock lock(outMutex);
       const bool fresh = clientPorts.insert(req.remote_port).second;
       lock.unlock();
