@@ -60,16 +60,22 @@ turkish_settings_and_filter() {
   setxkbmap us 2>/dev/null || true
   app="$app_saved"
 
-  # Every line of the file as it was keeps its bytes; what the program added is the two
-  # keys, in code page 1254 with CRLF.
-  local added others
+  # Every line of the file as it was keeps its bytes; what the program added holds the two
+  # keys taken out, and every added line (those two and any key the demo's file lacks) is in
+  # code page 1254 with CRLF: a line with Turkish letters there is no valid UTF-8.
+  local added others line bad=0
   added="$(LC_ALL=C diff "$before" "$ini" | LC_ALL=C sed -n 's/^> //p')" || true
   others="$(LC_ALL=C diff "$before" "$ini" | LC_ALL=C grep -v '^> ' | LC_ALL=C grep -cv '^[0-9]*a[0-9,]*$')" || true
+  while IFS= read -r line; do
+    [ -n "$line" ] || continue
+    [ "${line: -1}" = $'\r' ] || bad=1
+    if LC_ALL=C grep -q '[^ -~]' <<<"${line%$'\r'}" && iconv -f UTF-8 -t UTF-8 <<<"$line" >/dev/null 2>&1; then bad=1; fi
+  done <<<"$added"
   local want_flag want_key
   want_flag="$(cp1254 'Tablolar Yaratıldı=1')"$'\r'
   want_key="$(cp1254 'SMS Table gönderildidurumu (int) Field Name=DURUM')"$'\r'
-  if [ "$others" = 0 ] && [ "$(printf '%s\n' "$added" | sort)" = "$(printf '%s\n' "$want_key" "$want_flag" | sort)" ]; then
-    pass "[tr] a code page 1254 settings file is read (database \"$dbname\") and written back byte for byte; the two missing keys were added in code page 1254 with CRLF"
+  if [ "$others" = 0 ] && [ "$bad" = 0 ] && LC_ALL=C grep -qxF "$want_flag" <<<"$added" && LC_ALL=C grep -qxF "$want_key" <<<"$added"; then
+    pass "[tr] a code page 1254 settings file is read (database \"$dbname\") and written back byte for byte; the missing keys were added in code page 1254 with CRLF ($(LC_ALL=C grep -c . <<<"$added") lines)"
   else
     fail "[tr] the code page 1254 settings file was not kept as it was (lines changed: $others); added:"
     printf '%s\n' "$added" | iconv -f CP1254 -t UTF-8 2>/dev/null | cat -A | head -10 || true
