@@ -35,6 +35,8 @@ struct QueueRow {
   QString phone;
   QString text;
   QString rowId;  // TTMesaj: the ID column as text
+  QString kind;   // SMSTUR, read only when the priority list is in use
+  int rank = 0;   // its place in the priority list (the list's length: not listed)
 };
 
 // Counts a pass or a check as running for its whole scope; the last one out says so.
@@ -59,7 +61,7 @@ struct TSender::Impl {
   TFDM& dm;
   Operator& op;
   HttpClient ht;
-  int rowPauseMs = 500;
+  int rowPauseOverride = -1;  // tests and benchmarks; else "Gönderim Arası Bekleme (ms)"
   int formPostTimeoutMs = 5000;
   bool inBatch = false;
   int running = 0;  // passes and status checks under way (nested ones included)
@@ -86,6 +88,8 @@ struct TSender::Impl {
   QSet<QString> reportedRows;
   // The refusal last told in a box, so a provider that keeps refusing is told once.
   QString lastRefusalTold;
+  // A priority list over a queue table without the kind column is told once a run.
+  bool toldNoKindColumn = false;
 
   Impl(TFDM& dm_, Operator& op_) : dm(dm_), op(op_), queueLock(dm_) {}
 
@@ -130,7 +134,16 @@ struct TSender::Impl {
   // Whether a tick may find anything to do; false only when it surely would not.
   bool mayHaveWork(sendrules::StatusProvider status);
 
-  QList<tsender::QueueRow> readQueue(sendrules::SendProvider provider);
+  // The unsent rows, in the order the database gives them.
+  QList<tsender::QueueRow> readQueue(sendrules::SendProvider provider, bool withKind);
+  QString queueColumns(sendrules::SendProvider provider, bool withKind) const;
+  tsender::QueueRow queueRow(const QVariantList& r, sendrules::SendProvider provider, bool withKind) const;
+  // Urgent rows queued since the batch began (keys not in known) go into rows from next on,
+  // by their rank; returns how many.
+  int lookForUrgent(sendrules::SendProvider provider, const sendrules::KindPriority& priority,
+                    QList<tsender::QueueRow>& rows, qsizetype next, QSet<QString>& known);
+  // The pause after each row: the setting, read at the start of a batch and at each look.
+  int rowPause() const;
   // Finishes the database writes of messages the provider took in an earlier pass.
   void recoverPending();
   // Journal entries of rows that are no longer unsent go; held rows are counted.
@@ -147,7 +160,9 @@ struct TSender::Impl {
   // than their column are cut rather than refused by the server.
   QString lengthsOf;
   QHash<QString, int> lengths;
+  void loadColumns();
   int columnLength(const QString& column);
+  bool hasColumn(const QString& column);
   void sendPass(TSender& s);
   void statusCheck();
   // The list shows the queue as the pass left it; then the error that ended the pass, if

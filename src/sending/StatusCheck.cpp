@@ -72,6 +72,8 @@ void TSender::Impl::statusCheck() {
         return;
     }
     const int length = rows.fieldLength(kResult);
+    // One connection to the provider for the whole check, as for a batch.
+    const HttpClient::ConnectionReuse connections;
     for (rows.first(); !rows.eof() && !stopRequested; rows.next()) {
       const QString status = asker->ask(rows.text(kOperatorId));
       dm.exec(QStringLiteral("UPDATE SMS SET OPERATORSMSRESULT=? WHERE ID=?"),
