@@ -85,6 +85,7 @@ extern const IniKey PostUrl;
 extern const IniKey TablolarYaratildi;
 // Section "Tarama"
 extern const IniKey KontrolAraligi;
+extern const IniKey GecmisGun;  // days the send history keeps
 // Section "Acilis"
 extern const IniKey TaramaOtomatikAktif;
 // Section "Gorunum" (written by the window; defaults used only when a start applies them)
