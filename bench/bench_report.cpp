@@ -1,10 +1,12 @@
 // The 30-day report over an SQLite queue table of 1,000,000 rows (the program's own SMS
-// table, realistic texts, every delivery state, four kinds): the grouped counts and the part
-// counts, as the report window and --report read them. Target: under 1 s.
+// table, realistic texts, every delivery state, four kinds), as the report window and
+// --report read it. Target: under 1 s.
 // Cases: rows spread over a year (a hotel's table after a year) and all within the 30 days
 // (the worst case: every row is in the period); each with the date index IX_SMS_GTARIH that
-// the program makes on its own table, and without it.
-// Reported counters: rows in the period, index (1/0).
+// the program makes on its own table, and without it; and with the send history in use (every
+// sent row recorded as the send pass records it, with its times and delivery state), where
+// the report reads the history's totals and only the unsent rows of the queue table.
+// Reported counters: rows in the period, index (1/0), history (1/0).
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -16,9 +18,12 @@
 #include <memory>
 
 #include "data/TFDM.h"
+#include "data/SmsParts.h"
 #include "data/SqlStatement.h"
 #include "platform/Clock.h"
 #include "report/Report.h"
+#include "sending/Outbox.h"
+#include "sending/SendHistory.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -40,6 +45,7 @@ struct World {
   ScopedExeDir dir;
   std::unique_ptr<TFDM> dm;
   qint64 inPeriod = 0;
+  bool recorded = false;
 
   explicit World(int spreadDays) {
     writeTextFile(dir.file(QStringLiteral("queue.db")), QByteArray());
@@ -81,6 +87,51 @@ struct World {
     }
     db.commit();
   }
+
+  // The send history as the send pass leaves it: every sent row, sent 0-10 minutes after it
+  // was queued, its delivery state 5 s to 5 minutes after that where it got one.
+  void record() {
+    if (recorded)
+      return;
+    recorded = true;
+    QDateTime clock;
+    Clock::setNowOverride([&clock] { return clock; });
+    {
+      SendHistory h(SendHistory::defaultPath());
+      h.setQueue(Outbox::queueIdOf(dm->CurrentConnectionString, dm->SMSTable, dm->KeyField));
+      QRandomGenerator rng(7);
+      int n = 0;
+      sqlstatement::run(dm->DB(),
+                        QStringLiteral("SELECT ID, GTARIH, SMSTUR, OPERATORSMSID, OPERATORSMSRESULT, MESAJ FROM SMS "
+                                       "WHERE DURUM=1 ORDER BY ID"),
+                        {}, [&](QVariantList& row) {
+                          SendHistory::Sent s;
+                          s.key = row.at(0).toString();
+                          s.phone = QStringLiteral("905321234567");
+                          s.queued = QDateTime::fromString(row.at(1).toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+                          s.day = s.queued.date();
+                          s.kind = row.at(2).toString();
+                          s.provider = QStringLiteral("FastApi");
+                          s.operatorId = row.at(3).toString();
+                          s.answer = QStringLiteral("0|") + row.at(3).toString();
+                          s.refused = row.at(3).toString().isEmpty();
+                          s.parts = smsparts::partCount(row.at(5).toString());
+                          clock = s.queued.addSecs(rng.bounded(600));
+                          h.beginPass();
+                          h.recordSent(s);
+                          const QString state = row.at(4).toString();
+                          if (!s.refused && !state.isEmpty()) {
+                            clock = clock.addSecs(5 + rng.bounded(295));
+                            h.beginPass();
+                            h.recordDelivery(s.key, *s.operatorId, state);
+                          }
+                          if (++n % 5000 == 0)
+                            h.flush();
+                        });
+      h.flush();
+    }
+    Clock::setNowOverride({});
+  }
 };
 
 // Made once per spread, gone before the application object.
@@ -96,6 +147,9 @@ World& world(int spreadDays) {
 void BM_Report30Days(benchmark::State& state) {
   World& w = world(int(state.range(0)));
   const bool indexed = state.range(1) == 1;
+  const bool history = state.range(2) == 1;
+  if (history)
+    w.record();
   if (indexed) {
     if (!report::ensureDateIndex(*w.dm))
       state.SkipWithError("no index on the program's own table");
@@ -105,14 +159,19 @@ void BM_Report30Days(benchmark::State& state) {
   const QDate today = Clock::now().date();
   report::Report r;
   for (auto _ : state) {
-    r = report::build(report::sourceOf(*w.dm, Clock::now()),
-                      report::periodFor(report::PeriodChoice::Last30Days, today));
+    report::Source s = report::sourceOf(*w.dm, Clock::now());
+    if (!history)
+      s.historyPath.clear();
+    r = report::build(s, report::periodFor(report::PeriodChoice::Last30Days, today));
     benchmark::DoNotOptimize(r.total.queued);
   }
   if (r.total.queued != w.inPeriod)
     state.SkipWithError("wrong count of rows in the period");
+  if (history && (!r.historyFrom.isValid() || r.waited.count == 0))
+    state.SkipWithError("the report did not read the history");
   state.counters["rows"] = double(r.total.queued);
   state.counters["index"] = indexed ? 1 : 0;
+  state.counters["history"] = history ? 1 : 0;
 }
 // The two statements alone, to see where the time goes.
 void BM_Statement(benchmark::State& state) {
@@ -137,12 +196,14 @@ void BM_Statement(benchmark::State& state) {
 // {days the rows spread over, 0 counts / 1 texts}
 BENCHMARK(BM_Statement)->Args({30, 0})->Args({30, 1})->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// {days the rows spread over, index}
+// {days the rows spread over, index, history}
 BENCHMARK(BM_Report30Days)
-    ->Args({365, 1})
-    ->Args({365, 0})
-    ->Args({30, 1})
-    ->Args({30, 0})
+    ->Args({365, 1, 0})
+    ->Args({365, 0, 0})
+    ->Args({30, 1, 0})
+    ->Args({30, 0, 0})
+    ->Args({365, 1, 1})
+    ->Args({30, 1, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5)
     ->Repetitions(3)

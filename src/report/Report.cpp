@@ -67,6 +67,14 @@ QVariantList periodBounds(const Source& s, const Period& p) {
   return {p.from.toString(Qt::ISODate), p.to.addDays(1).toString(Qt::ISODate)};
 }
 
+}  // namespace
+
+QString unsentCondition(const QString& flagField) {
+  return QStringLiteral("(") + flagField + QStringLiteral("<>1 OR ") + flagField + QStringLiteral(" IS NULL)");
+}
+
+namespace {
+
 QString sentColumn(const Source& s) {
   return QStringLiteral(",CASE WHEN ") + s.flagField + QStringLiteral("=1 THEN 1 ELSE 0 END AS GONDERILDI");
 }
@@ -210,12 +218,17 @@ class Builder {
           if (sendrules::statusProvider(m_s.firma) != sendrules::StatusProvider::None)
             h.awaited = reader.awaitedAfter(m_s.now.addDays(-1), covered.from, covered.to);
           rowsOfDay = dayCounts(covered);
+          QString lastDay;
+          QList<Unsent>* dayRows = nullptr;
           sqlstatement::run(m_s.db,
-                            periodRows(m_s, QStringLiteral(",") + m_s.messageField) + QStringLiteral(" AND (") +
-                                m_s.flagField + QStringLiteral("<>1 OR ") + m_s.flagField + QStringLiteral(" IS NULL)"),
-                            periodBounds(m_s, covered), [&](QVariantList& row) {
-                              unsent[QDate::fromString(row.at(0).toString(), Qt::ISODate)].append(
-                                  {row.at(1).toString(), smsparts::partCount(row.at(2).toString())});
+                            unsentStatement(m_s), periodBounds(m_s, covered), [&](QVariantList& row) {
+                              // Rows come day by day: the day's list is kept at hand.
+                              const QString day = row.at(0).toString();
+                              if (!dayRows || day != lastDay) {
+                                lastDay = day;
+                                dayRows = &unsent[QDate::fromString(day, Qt::ISODate)];
+                              }
+                              dayRows->append({row.at(1).toString(), smsparts::partCount(row.at(2).toString())});
                             });
           QMap<QDate, qint64> recorded;
           for (const auto& t : h.totals)
@@ -483,6 +496,10 @@ QString countsStatement(const Source& s) {
          QStringLiteral(") R GROUP BY GUN,TUR,GONDERILDI,KIMLIK,YANIT,YENI");
 }
 
+QString unsentStatement(const Source& s) {
+  return periodRows(s, QStringLiteral(",") + s.messageField) + QStringLiteral(" AND ") + unsentCondition(s.flagField);
+}
+
 QString partsStatement(const Source& s) {
   return periodRows(s, QStringLiteral(",") + s.messageField + sentColumn(s));
 }
@@ -525,21 +542,28 @@ bool ensureDateIndex(TFDM& dm) {
   if (dm.dialect() != SqlDialect::Kind::SQLite)
     return false;
   const QSqlDatabase db = dm.DB();
-  const auto exists = [&] {
-    return !sqlstatement::run(db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='index' AND name='IX_SMS_GTARIH'"))
+  const auto exists = [&](const char* name) {
+    return !sqlstatement::run(db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='index' AND name=?"),
+                              {QString::fromLatin1(name)})
                 .rows.isEmpty();
   };
-  if (exists())
+  if (exists("IX_SMS_GTARIH") && exists("IX_SMS_GONDERILMEMIS"))
     return true;
   if (dm.SMSTable.compare(QLatin1String("SMS"), Qt::CaseInsensitive) != 0 ||
-      dm.TarihField.compare(QLatin1String("GTARIH"), Qt::CaseInsensitive) != 0)
-    return false;
+      dm.TarihField.compare(QLatin1String("GTARIH"), Qt::CaseInsensitive) != 0 ||
+      dm.DurumField.compare(QLatin1String("DURUM"), Qt::CaseInsensitive) != 0)
+    return exists("IX_SMS_GTARIH");
   const auto rows = sqlstatement::run(db, QStringLiteral("SELECT sql FROM sqlite_master WHERE type='table' AND name='SMS'")).rows;
   const QString ours = SqlDialect::createTables(SqlDialect::Kind::SQLite).value(1);
   if (rows.isEmpty() || rows.first().value(0).toString().simplified() != ours.simplified())
-    return false;
+    return exists("IX_SMS_GTARIH");
   sqlstatement::run(db, QStringLiteral("CREATE INDEX IF NOT EXISTS IX_SMS_GTARIH ON SMS(GTARIH)"));
-  return exists();
+  // The unsent rows alone, which the report reads one by one where the send history has
+  // counted the sent ones. Its condition is the report's own, word for word: SQLite uses a
+  // partial index only for a query that says the same.
+  sqlstatement::run(db, QStringLiteral("CREATE INDEX IF NOT EXISTS IX_SMS_GONDERILMEMIS ON SMS(GTARIH) WHERE ") +
+                            unsentCondition(QStringLiteral("DURUM")));
+  return exists("IX_SMS_GTARIH");
 }
 
 namespace {

@@ -100,6 +100,8 @@ struct Source {
 // excluded).
 QString countsStatement(const Source& s);
 QString partsStatement(const Source& s);
+// The unsent rows of the period, with their texts (the days the send history covers).
+QString unsentStatement(const Source& s);
 
 // Days the send history covers: its totals and durations, and from the queue table the count
 // of rows per day and the unsent rows; a day whose sent rows the history does not all hold is
@@ -113,10 +115,14 @@ Report build(const Source& source, const Period& period);
 // journal and the send history beside the program (neither created when there is none).
 Source sourceOf(TFDM& dm, const QDateTime& now);
 
-// The index the date range needs on SQLite (IX_SMS_GTARIH on SMS(GTARIH)), made only on the
-// table this program created (named SMS, with exactly the columns and constraints of its own
-// CREATE TABLE): a hotel's table is never changed. True when the index exists afterwards.
+// The indexes the date range needs on SQLite: IX_SMS_GTARIH on SMS(GTARIH), and
+// IX_SMS_GONDERILMEMIS on the dates of the unsent rows alone. Made only on the table this
+// program created (named SMS, with exactly the columns and constraints of its own CREATE
+// TABLE): a hotel's table is never changed. True when the date index exists afterwards.
 bool ensureDateIndex(TFDM& dm);
+
+// The report's test for a row not sent: anything but a flag of 1.
+QString unsentCondition(const QString& flagField);
 
 // The report as a CSV file that Excel in Turkish opens as is: UTF-8 with a byte order mark,
 // ";" between fields, CRLF line ends, dates dd.mm.yyyy, fields quoted as RFC 4180 says.

@@ -517,12 +517,24 @@ QList<SendHistory::Reader::Wait> SendHistory::Reader::waits(const QDate& from, c
   QList<Wait> out;
   if (d->queue < 0) return out;
   try {
-    QSqlQuery q = d->c->run(QStringLiteral("SELECT day, kind, provider, measure, seconds, messages FROM waits "
-                                           "WHERE queue=? AND day>=? AND day<=?"),
+    // A row per day, kind, provider and measure with its "seconds:messages" pairs: a month
+    // of timed messages holds a hundred thousand such pairs, and rows cost far more to read.
+    QSqlQuery q = d->c->run(QStringLiteral("SELECT day, kind, provider, measure, group_concat(seconds || ':' || messages) "
+                                           "FROM waits WHERE queue=? AND day>=? AND day<=? "
+                                           "GROUP BY day, kind, provider, measure"),
                             d->range(from, to));
-    while (q.next())
-      out.append({QDate::fromString(q.value(0).toString(), Qt::ISODate), q.value(1).toString(), q.value(2).toString(),
-                  Measure(q.value(3).toInt()), q.value(4).toLongLong(), q.value(5).toLongLong()});
+    while (q.next()) {
+      Wait w{QDate::fromString(q.value(0).toString(), Qt::ISODate), q.value(1).toString(), q.value(2).toString(),
+             Measure(q.value(3).toInt()), 0, 0};
+      const QString pairs = q.value(4).toString();
+      for (const QStringView pair : QStringView(pairs).split(u',')) {
+        const qsizetype colon = pair.indexOf(u':');
+        if (colon < 0) continue;
+        w.seconds = pair.left(colon).toLongLong();
+        w.messages = pair.mid(colon + 1).toLongLong();
+        out.append(w);
+      }
+    }
   } catch (const Failure& f) {
     Impl::fail(d->c->db().databaseName(), f.cause);
   }
@@ -534,13 +546,17 @@ QList<SendHistory::Reader::Total> SendHistory::Reader::awaitedAfter(const QDateT
   QList<Total> out;
   if (d->queue < 0) return out;
   try {
+    // Through the index of the messages still waiting (few, and recent ones fewer): the days
+    // are picked here, or the day index would walk every message of the period.
     QSqlQuery q = d->c->run(
         QStringLiteral("SELECT day, kind, provider, COUNT(*) FROM sends WHERE queue=? AND outcome=0 AND "
-                       "COALESCE(queued, sent)>? AND day>=? AND day<=? GROUP BY day, kind, provider"),
-        {d->queue, since.toMSecsSinceEpoch(), dayText(from), dayText(to)});
-    while (q.next())
-      out.append({QDate::fromString(q.value(0).toString(), Qt::ISODate), q.value(1).toString(), q.value(2).toString(),
-                  Outcome::NoStateYet, q.value(3).toLongLong(), 0, 0});
+                       "COALESCE(queued, sent)>? GROUP BY day, kind, provider"),
+        {d->queue, since.toMSecsSinceEpoch()});
+    while (q.next()) {
+      const QDate day = QDate::fromString(q.value(0).toString(), Qt::ISODate);
+      if (day >= from && day <= to)
+        out.append({day, q.value(1).toString(), q.value(2).toString(), Outcome::NoStateYet, q.value(3).toLongLong(), 0, 0});
+    }
   } catch (const Failure& f) {
     Impl::fail(d->c->db().databaseName(), f.cause);
   }

@@ -89,8 +89,8 @@ TEST(ReportIndex, madeOnlyOnTheProgramsOwnTable) {
     if (c.queueTable != QLatin1String("SMS"))
       sqlstatement::run(dm.DB(), QString(c.create).replace(QLatin1String("TABLE SMS"), QLatin1String("TABLE ") + c.queueTable));
     EXPECT_EQ(report::ensureDateIndex(dm), c.indexed);
-    const auto indexes = sqlstatement::run(dm.DB(), "SELECT name FROM sqlite_master WHERE type='index' AND name='IX_SMS_GTARIH'").rows;
-    EXPECT_EQ(!indexes.isEmpty(), c.indexed);
+    const auto indexes = sqlstatement::run(dm.DB(), "SELECT name FROM sqlite_master WHERE type='index' AND name LIKE 'IX_SMS_%'").rows;
+    EXPECT_EQ(indexes.size(), c.indexed ? 2 : 0);
     if (c.indexed) {
       report::Source s;
       s.table = "SMS";
@@ -101,6 +101,11 @@ TEST(ReportIndex, madeOnlyOnTheProgramsOwnTable) {
       for (const auto& row : sqlstatement::run(dm.DB(), "EXPLAIN QUERY PLAN " + report::countsStatement(s), {"x", "y", "a", "b"}).rows)
         plan += row.last().toString() + '\n';
       EXPECT_TRUE(plan.contains("USING INDEX IX_SMS_GTARIH")) << plan;
+      // The unsent rows through the index of those alone.
+      plan.clear();
+      for (const auto& row : sqlstatement::run(dm.DB(), "EXPLAIN QUERY PLAN " + report::unsentStatement(s), {"a", "b"}).rows)
+        plan += row.last().toString() + '\n';
+      EXPECT_TRUE(plan.contains("USING INDEX IX_SMS_GONDERILMEMIS")) << plan;
     }
     dm.dropConnection();
   }
