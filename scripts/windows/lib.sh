@@ -7,6 +7,12 @@ WIN_TOOLCHAIN="$WIN_CACHE/mingw-w64-x86_64.cmake"
 WIN_BUILD_DIR="${WIN_BUILD_DIR:-$ROOT/build-windows}"
 WIN_TRIPLE=x86_64-w64-mingw32
 WIN_JOBS="${WIN_JOBS:-$(nproc)}"
+# The dependencies prebuilt by this script elsewhere (see win_take_prebuilt).
+WIN_PREBUILT="${ULAKHAN_PREBUILT:-$ROOT/../shared/prebuilt}"
+WIN_PREBUILT_NAME=windows-deps-mingw-x64.tar.xz
+# Wine keeps its own Windows (registry, services, installed programs) per checkout, so two
+# checkouts testing at once never share a wineserver.
+WIN_WINEPREFIX="${ULAKHAN_WINEPREFIX:-$WIN_BUILD_DIR/wine-prefix}"
 # Long builds run at the lowest priority so the machine stays usable meanwhile.
 WIN_NICE="nice -n 19"
 
@@ -46,14 +52,21 @@ SRC
   fi
 }
 
+# Prints "$1-VERSION" for the newest source of package $1 that Debian offers now; fetches nothing.
+win_source_name() {
+  local pkg="$1" ver
+  ver="$(apt-cache showsrc "$pkg" 2>/dev/null | sed -n 's/^Version: //p' | sort -V | tail -1)"
+  [ -n "$ver" ] || { echo "build-windows: no source package $pkg (deb-src missing?)" >&2; return 1; }
+  echo "$pkg-${ver#*:}"
+}
+
 # Unpacks Debian's source of $1 (with Debian's patches applied) under $WIN_SRC once; prints
 # the folder. With WIN_NO_FETCH=1 a source not unpacked yet fails instead.
 win_source_dir() {
-  local pkg="$1" ver dir
-  ver="$(apt-cache showsrc "$pkg" 2>/dev/null | sed -n 's/^Version: //p' | sort -V | tail -1)"
-  [ -n "$ver" ] || { echo "build-windows: no source package $pkg (deb-src missing?)" >&2; return 1; }
-  ver="${ver#*:}"
-  dir="$WIN_SRC/$pkg-$ver"
+  local pkg="$1" name ver dir
+  name="$(win_source_name "$pkg")" || return 1
+  ver="${name#"$pkg-"}"
+  dir="$WIN_SRC/$name"
   if [ ! -f "$dir/.unpacked" ]; then
     [ "${WIN_NO_FETCH:-0}" = 1 ] && return 1
     rm -rf "$dir" "$dir.tmp"
@@ -68,13 +81,85 @@ win_source_dir() {
   echo "$dir"
 }
 
+# Which sources a build would use now. Only curl's is fetched here (its key holds two of its
+# patches); the others are fetched when a dependency is really built.
 win_fetch_sources() {
   win_ensure_deb_src
   mkdir -p "$WIN_SRC"
-  QT_SRC="$(win_source_dir qt6-base)"
+  QT_NAME="$(win_source_name qt6-base)"
+  SODIUM_NAME="$(win_source_name libsodium)"
+  SQLITE_NAME="$(win_source_name sqlite3)"
+  GTEST_NAME="$(win_source_name googletest)"
   CURL_SRC="$(win_source_dir curl)"
-  SODIUM_SRC="$(win_source_dir libsodium)"
-  SQLITE_SRC="$(win_source_dir sqlite3)"
+  CURL_NAME="$(basename "$CURL_SRC")"
+}
+
+# The prebuilt archive: the same builds as below, made by this script on another machine.
+# A dependency is taken from it when the archive's checksum is the one its SHA256SUMS lists
+# and it holds a finished folder of exactly the name this script would build into, which is
+# the Debian source's full version followed by the recipe's key (configure flags, toolchain,
+# patches, and for Qt the SQLite source too). So a newer Debian point release of a source
+# (curl 7.88.1-10+deb12u16, say) is not taken from an archive made with +deb12u15: point
+# releases are fixes, often security fixes, that the program must ship with. That dependency
+# alone is then built from the new source, as without an archive, and one line says so; the
+# others still come from the archive. `scripts/build-windows --pack-prebuilt DIR` makes a new
+# archive from this machine's cache.
+WIN_PREBUILT_STATE=""  # "", "ok" or "no" once looked at
+WIN_PREBUILT_LISTING=""
+win_prebuilt_usable() {
+  local a="$WIN_PREBUILT/$WIN_PREBUILT_NAME" sum listed
+  if [ -z "$WIN_PREBUILT_STATE" ]; then
+    WIN_PREBUILT_STATE=no
+    if [ -f "$a" ]; then
+      sum="$(sha256sum < "$a" | cut -d' ' -f1)"
+      listed="$(sed -n "s/^\([0-9a-f]\{64\}\) [ *]$WIN_PREBUILT_NAME\$/\1/p" "$WIN_PREBUILT/SHA256SUMS" 2>/dev/null | head -1)"
+      if [ "$sum" != "$listed" ]; then
+        win_log "Prebuilt $a: checksum $sum is not the one in SHA256SUMS (${listed:-none}); not used"
+      elif WIN_PREBUILT_LISTING="$(tar -tJf "$a" 2>/dev/null)"; then
+        WIN_PREBUILT_STATE=ok
+      else
+        win_log "Prebuilt $a cannot be read; not used"
+      fi
+    fi
+  fi
+  [ "$WIN_PREBUILT_STATE" = ok ]
+}
+
+# Unpacks the cache folder $1 (a prefix's name) from the prebuilt archive when it holds it
+# finished; the folder appears whole or not at all. Fails, saying why, when it does not.
+win_take_prebuilt() {
+  local name="$1" pkg="$2" tmp others
+  win_prebuilt_usable || return 1
+  if ! grep -qx "$name/\.done" <<<"$WIN_PREBUILT_LISTING"; then
+    others="$(cut -d/ -f1 <<<"$WIN_PREBUILT_LISTING" | sort -u | grep "^$pkg-[0-9]" | paste -sd' ')" || others=""
+    win_log "Prebuilt archive holds ${others:-no $pkg} but this build is $name (another Debian version or recipe); building it from source"
+    return 1
+  fi
+  (
+    exec 9>"$WIN_CACHE/.prebuilt.lock"
+    flock 9
+    [ -f "$WIN_CACHE/$name/.done" ] && exit 0
+    tmp="$(mktemp -d "$WIN_CACHE/.unpack.XXXXXX")"
+    tar -C "$tmp" -xJf "$WIN_PREBUILT/$WIN_PREBUILT_NAME" "$name"
+    rm -rf "${WIN_CACHE:?}/$name"
+    mv "$tmp/$name" "$WIN_CACHE/$name"
+    rmdir "$tmp"
+  )
+  win_log "$pkg: unpacked from the prebuilt archive into $WIN_CACHE/$name"
+}
+
+# Packs the cached dependencies this checkout builds with into DIR/$WIN_PREBUILT_NAME and
+# records its checksum in DIR/SHA256SUMS (other lines there are kept).
+win_pack_prebuilt() {
+  local dir="$1" names=() n
+  mkdir -p "$dir"
+  for n in "$QT_PREFIX" "$CURL_PREFIX" "$SODIUM_PREFIX" "$GTEST_PREFIX"; do names+=("$(basename "$n")"); done
+  win_log "Packing ${names[*]} into $dir/$WIN_PREBUILT_NAME"
+  tar -C "$WIN_CACHE" -cJf "$dir/$WIN_PREBUILT_NAME.tmp" "${names[@]}" "$(basename "$WIN_TOOLCHAIN")"
+  mv "$dir/$WIN_PREBUILT_NAME.tmp" "$dir/$WIN_PREBUILT_NAME"
+  touch "$dir/SHA256SUMS"
+  sed -i "/ [ *]$WIN_PREBUILT_NAME\$/d" "$dir/SHA256SUMS"
+  (cd "$dir" && sha256sum "$WIN_PREBUILT_NAME" >> SHA256SUMS)
 }
 
 win_write_toolchain() {
@@ -106,15 +191,15 @@ win_key() { printf '%s\n' "$@" | sha256sum | cut -c1-12; }
 
 SODIUM_CONFIGURE=(--host=$WIN_TRIPLE --enable-static --disable-shared --disable-ssp --with-pic=no)
 win_sodium_prefix() {
-  local ver
-  ver="$(basename "$SODIUM_SRC")"
+  local ver="$SODIUM_NAME"
   SODIUM_PREFIX="$WIN_CACHE/$ver-$(win_key "$ver" "${SODIUM_CONFIGURE[*]}" SODIUM_STATIC)"
 }
 win_build_sodium() {
-  local ver
-  ver="$(basename "$SODIUM_SRC")"
+  local ver="$SODIUM_NAME"
   win_sodium_prefix
   [ -f "$SODIUM_PREFIX/.done" ] && { win_log "libsodium: cached $SODIUM_PREFIX"; return 0; }
+  win_take_prebuilt "$(basename "$SODIUM_PREFIX")" libsodium && return 0
+  SODIUM_SRC="$(win_source_dir libsodium)"
   win_log "libsodium: building into $SODIUM_PREFIX"
   local work="$WIN_CACHE/work/$ver"
   rm -rf "$work" "$SODIUM_PREFIX"; mkdir -p "$(dirname "$work")"
@@ -142,18 +227,17 @@ CURL_CONFIGURE=(--host=$WIN_TRIPLE --enable-static --disable-shared
 # for a Schannel build.
 CURL_REVERSE_PATCHES=(99_nss.patch 90_gnutls.patch)
 win_curl_prefix() {
-  local ver p patches=""
-  ver="$(basename "$CURL_SRC")"
+  local ver="$CURL_NAME" p patches=""
   for p in "${CURL_REVERSE_PATCHES[@]}"; do
     [ -f "$CURL_SRC/debian/patches/$p" ] && patches+="$(sha256sum < "$CURL_SRC/debian/patches/$p")"
   done
   CURL_PREFIX="$WIN_CACHE/$ver-$(win_key "$ver" "${CURL_CONFIGURE[*]}" "$patches")"
 }
 win_build_curl() {
-  local ver
-  ver="$(basename "$CURL_SRC")"
+  local ver="$CURL_NAME"
   win_curl_prefix
   [ -f "$CURL_PREFIX/.done" ] && { win_log "curl: cached $CURL_PREFIX"; return 0; }
+  win_take_prebuilt "$(basename "$CURL_PREFIX")" curl && return 0
   win_log "curl: building into $CURL_PREFIX"
   local work="$WIN_CACHE/work/$ver"
   rm -rf "$work" "$CURL_PREFIX"; mkdir -p "$(dirname "$work")"
@@ -196,9 +280,8 @@ win_qt_bundle_sqlite() {
 }
 
 win_qt_prefix() {
-  local ver
-  ver="$(basename "$QT_SRC")"
-  QT_KEY="$(win_key "$ver" "${QT_CONFIGURE[*]}" "$(cat "$WIN_TOOLCHAIN")" "$(basename "$SQLITE_SRC")")"
+  local ver="$QT_NAME"
+  QT_KEY="$(win_key "$ver" "${QT_CONFIGURE[*]}" "$(cat "$WIN_TOOLCHAIN")" "$SQLITE_NAME")"
   QT_PREFIX="$WIN_CACHE/$ver-$QT_KEY"
 }
 win_build_qt() {
@@ -206,6 +289,9 @@ win_build_qt() {
   win_qt_prefix
   key="$QT_KEY"
   [ -f "$QT_PREFIX/.done" ] && { win_log "Qt: cached $QT_PREFIX"; return 0; }
+  win_take_prebuilt "$(basename "$QT_PREFIX")" qt6-base && return 0
+  QT_SRC="$(win_source_dir qt6-base)"
+  SQLITE_SRC="$(win_source_dir sqlite3)"
   win_qt_bundle_sqlite
   win_log "Qt: building into $QT_PREFIX (about an hour)"
   local work="$WIN_CACHE/work/qt-build-$key"
@@ -232,25 +318,31 @@ win_roots() { echo "$QT_PREFIX;$CURL_PREFIX;$SODIUM_PREFIX"; }
 # nothing; then succeeds when Qt, curl and libsodium are all built.
 win_deps_cached() {
   [ -f "$WIN_TOOLCHAIN" ] || return 1
-  QT_SRC="$(WIN_NO_FETCH=1 win_source_dir qt6-base)" &&
-    CURL_SRC="$(WIN_NO_FETCH=1 win_source_dir curl)" &&
-    SODIUM_SRC="$(WIN_NO_FETCH=1 win_source_dir libsodium)" &&
-    SQLITE_SRC="$(WIN_NO_FETCH=1 win_source_dir sqlite3)" || return 1
+  QT_NAME="$(win_source_name qt6-base 2>/dev/null)" &&
+    SODIUM_NAME="$(win_source_name libsodium 2>/dev/null)" &&
+    SQLITE_NAME="$(win_source_name sqlite3 2>/dev/null)" &&
+    GTEST_NAME="$(win_source_name googletest 2>/dev/null)" &&
+    CURL_SRC="$(WIN_NO_FETCH=1 win_source_dir curl 2>/dev/null)" || return 1
+  CURL_NAME="$(basename "$CURL_SRC")"
   win_qt_prefix
   win_curl_prefix
   win_sodium_prefix
+  win_gtest_prefix
   [ -f "$QT_PREFIX/.done" ] && [ -f "$CURL_PREFIX/.done" ] && [ -f "$SODIUM_PREFIX/.done" ]
 }
 
 # GoogleTest for MinGW, from Debian's source, for the cross-built unit tests.
 GTEST_CMAKE=(-DCMAKE_BUILD_TYPE=Release -DBUILD_GMOCK=ON -Dgtest_disable_pthreads=ON)
+win_gtest_prefix() {
+  local ver="$GTEST_NAME"
+  GTEST_PREFIX="$WIN_CACHE/$ver-$(win_key "$ver" "${GTEST_CMAKE[*]}" "$(cat "$WIN_TOOLCHAIN")")"
+}
 win_build_gtest() {
-  local src ver key
-  src="$(win_source_dir googletest)"
-  ver="$(basename "$src")"
-  key="$(win_key "$ver" "${GTEST_CMAKE[*]}" "$(cat "$WIN_TOOLCHAIN")")"
-  GTEST_PREFIX="$WIN_CACHE/$ver-$key"
+  local src ver="$GTEST_NAME"
+  win_gtest_prefix
   [ -f "$GTEST_PREFIX/.done" ] && { win_log "googletest: cached $GTEST_PREFIX"; return 0; }
+  win_take_prebuilt "$(basename "$GTEST_PREFIX")" googletest && return 0
+  src="$(win_source_dir googletest)"
   win_log "googletest: building into $GTEST_PREFIX"
   local work="$WIN_CACHE/work/$ver"
   rm -rf "$work" "$GTEST_PREFIX"
