@@ -57,6 +57,13 @@ void ConsoleOperator::setStatusText(const QString& text) {
   }
 }
 
+void ConsoleOperator::historyTrouble(const QString& text) {
+  if (text.isEmpty())
+    m_log.info(QStringLiteral("Gönderim geçmişi yeniden yazılıyor."));
+  else
+    m_log.warn(text);
+}
+
 void ConsoleOperator::messageEvent(const MessageEvent& e) {
   // A resend may have reached the phone twice: worth a look, as a refusal is.
   m_log.write(e.kind == MessageEvent::Kind::Sent ? Level::Info : Level::Warn, messageEventText(e));

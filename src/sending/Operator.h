@@ -47,6 +47,10 @@ class Operator {
   virtual void messageEvent(const MessageEvent& event) {}
   // How many messages are held back for the operator now (after every pass that looked).
   virtual void setHeldBack(int count) {}
+  // The send history cannot be written (why, in words for the operator), told once when the
+  // trouble begins; an empty text when it can again. Sending goes on either way: nothing here
+  // may wait for a person. Nothing by default.
+  virtual void historyTrouble(const QString& text) {}
   // The queue was read for a pass: a list showing it reads it again, unless the operator is
   // typing into it (the typing is theirs, never the pass's). Nothing without a list.
   virtual void refreshList() {}

@@ -21,6 +21,7 @@ namespace {
 
 const QString kSonuc = QStringLiteral("SONUC");
 const QString kOperatorId = QStringLiteral("OPERATORSMSID");
+const QString kKindColumn = QStringLiteral("SMSTUR");
 
 // A non-null text, so an empty answer is stored as empty text rather than NULL.
 QString storedText(const QString& text, int length) {
@@ -75,12 +76,24 @@ int TSender::Impl::columnLength(const QString& column) {
   return lengths.value(column.toUpper(), -1);
 }
 
+bool TSender::Impl::hasColumn(const QString& column) {
+  columnLength(column);
+  return lengths.contains(column.toUpper());
+}
+
 QList<QueueRow> TSender::Impl::readQueue(SendProvider provider) {
   const bool withId = provider == SendProvider::TTMesaj;
   QString select = QStringLiteral("SELECT ") + dm.KeyField + QStringLiteral(", ") + dm.TelField +
                    QStringLiteral(", ") + dm.MesajField;
   if (withId)
     select += QStringLiteral(", ID");
+  // The kind and the date, for the send history, where the table has them.
+  const bool withKind = hasColumn(kKindColumn);
+  const bool withDate = !dm.TarihField.isEmpty() && hasColumn(dm.TarihField);
+  if (withKind)
+    select += QStringLiteral(", ") + kKindColumn;
+  if (withDate)
+    select += QStringLiteral(", ") + dm.TarihField;
   select += QStringLiteral(" FROM ") + dm.SMSTable + QStringLiteral(" WHERE ") + dm.DurumField +
             QStringLiteral("=0");
   QList<QVariantList> rows;
@@ -102,9 +115,12 @@ QList<QueueRow> TSender::Impl::readQueue(SendProvider provider) {
   }
   QList<QueueRow> out;
   out.reserve(rows.size());
+  const int kindAt = withId ? 4 : 3;
+  const int dateAt = kindAt + (withKind ? 1 : 0);
   for (const QVariantList& r : rows)
     out.append({r.value(0), r.value(1).toString(), r.value(2).toString(),
-                withId ? r.value(3).toString() : QString()});
+                withId ? r.value(3).toString() : QString(), withKind ? r.value(kindAt).toString() : QString(),
+                withDate ? r.value(dateAt) : QVariant()});
   return out;
 }
 
@@ -221,6 +237,8 @@ TSender::Impl::RowResult TSender::Impl::sendRow(SendProvider provider, const Que
     // Otherwise the entry stays: the next pass sends it once more, as a resend.
     throw;
   }
+  const bool refusedNow = providercalls::refused(provider, answer);
+  recordSent(provider, row, entry.resends, answer, refusedNow);
   // The acceptance goes into the journal before the database; when the journal cannot take
   // it (a full disk), the database writes still go ahead, so the row is marked anyway.
   bool recorded = true;
@@ -243,7 +261,6 @@ TSender::Impl::RowResult TSender::Impl::sendRow(SendProvider provider, const Que
       mayHavePending = true;  // the next pass finds the row marked and clears the entry
     }
   }
-  const bool refusedNow = providercalls::refused(provider, answer);
   const QString detail = answer.sonuc.value_or(answer.operatorId.value_or(QString()));
   *answerText = detail;
   op.messageEvent({refusedNow ? MessageEvent::Kind::Refused : MessageEvent::Kind::Sent, key, row.phone,
@@ -260,6 +277,9 @@ void TSender::Impl::sendPass(TSender& s) {
     stopScanning(s);
     throw;
   }
+  // The history's times run from here on one clock, whatever the system clock does meanwhile.
+  history().beginPass();
+  history().setKeepDays(SendHistory::keepDaysOf(setting(ini::GecmisGun)).value_or(SendHistory::kDefaultKeepDays));
   ::SQLCheck(dm);
   recoverPending();
   // The archive tab lists sent rows, which a pass passes over.
@@ -298,6 +318,7 @@ void TSender::Impl::sendPass(TSender& s) {
               .arg(lastRefusal));
     }
     armTimer(s);
+    history().flush();
   });
   // The row the operator is correcting in the list goes out once saved, never before.
   QString keyInEdit;
@@ -346,6 +367,8 @@ void TSender::Impl::sendPass(TSender& s) {
         ++refusals;
         lastRefusal = answer;
       }
+      if (history().flushDue())
+        history().flush();
       op.repaint();
       op.processEvents();
       op.pause(rowPauseMs);

@@ -17,6 +17,7 @@
 #include "sending/Operator.h"
 #include "sending/Outbox.h"
 #include "sending/ProviderCalls.h"
+#include "sending/SendHistory.h"
 #include "sending/SendRules.h"
 #include "sending/TSender.h"
 #include "settings/Settings.h"
@@ -35,6 +36,8 @@ struct QueueRow {
   QString phone;
   QString text;
   QString rowId;  // TTMesaj: the ID column as text
+  QString kind;   // SMSTUR, where the table has it (NULL reads as empty text)
+  QVariant dated; // the date column as read, where the table has it
 };
 
 // Counts a pass or a check as running for its whole scope; the last one out says so.
@@ -69,6 +72,8 @@ struct TSender::Impl {
   QueueLock queueLock;
   std::unique_ptr<Outbox> outbox;
   QStringList queueNames;  // what the journal's queue id was made of
+  QString queueId;         // and the id itself
+  std::unique_ptr<SendHistory> sendHistory;
   // Whether the journal may hold entries whose database writes are not done. Only a copy
   // that holds the queue's lock writes them, so after one complete recovery only this
   // copy's own failures (or a leftover met in the walk) can add any: an idle tick then
@@ -115,6 +120,13 @@ struct TSender::Impl {
 
   // The journal of this queue (opened on first use, beside the program).
   Outbox& journal();
+  // The send history of this queue (beside the program; its file opened only to write).
+  SendHistory& history();
+  SendHistory& historyFile();  // not yet told the queue
+  // A sent message, as the history keeps it; a delivery state the status check stored.
+  void recordSent(sendrules::SendProvider provider, const tsender::QueueRow& row, int resends,
+                  const providercalls::SendAnswer& answer, bool refused);
+  void recordDelivery(const QString& key, const QString& operatorId, const QString& state);
 
   // A use of the journal outside a turn: the file is closed again after it, so others may
   // open it.
@@ -148,6 +160,7 @@ struct TSender::Impl {
   QString lengthsOf;
   QHash<QString, int> lengths;
   int columnLength(const QString& column);
+  bool hasColumn(const QString& column);
   void sendPass(TSender& s);
   void statusCheck();
   // The list shows the queue as the pass left it; then the error that ended the pass, if

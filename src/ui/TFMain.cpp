@@ -388,6 +388,8 @@ void TFMain::FormShow() {
   const bool autoStart = ReadIniValue(file, ini::TaramaOtomatikAktif) == QLatin1String("1");
   btnStdAktif->setChecked(autoStart);
   btnTarama->setChecked(autoStart);
+  // Read at each batch; read here too, so that a first start writes it with the others.
+  ReadIniValue(file, ini::GecmisGun);
   m_sender->btnTaramaClick();
 }
 
@@ -487,7 +489,22 @@ void TFMain::setProgress(bool marquee, const QString& text) {
 
 void TFMain::setHeldBack(int count) {
   m_heldBack = count;
-  statusPanels->setText(2, count > 0 ? QStringLiteral("Bekletilen: %1 mesaj").arg(count) : QString());
+  showThirdPanel();
+}
+
+void TFMain::historyTrouble(const QString& text) {
+  m_historyTrouble = !text.isEmpty();
+  WriteActionLog(QStringLiteral("Sms.log"), m_historyTrouble ? text : QStringLiteral("Gönderim geçmişi yeniden yazılıyor."));
+  showThirdPanel();
+}
+
+void TFMain::showThirdPanel() {
+  QStringList parts;
+  if (m_heldBack > 0)
+    parts << QStringLiteral("Bekletilen: %1 mesaj").arg(m_heldBack);
+  if (m_historyTrouble)
+    parts << QStringLiteral("Gönderim geçmişi yazılamıyor (Sms.log)");
+  statusPanels->setText(2, parts.join(QStringLiteral(" · ")));
 }
 
 void TFMain::showHeldBack() {

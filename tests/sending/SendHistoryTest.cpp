@@ -19,8 +19,8 @@
 #include "sending/SendHistory.h"
 #include "support/TestEnv.h"
 
-#ifdef Q_OS_LINUX
-#include <sys/mount.h>
+#include "support/SmallDisk.h"
+#ifdef Q_OS_UNIX
 #include <unistd.h>
 #endif
 
@@ -60,51 +60,6 @@ SendHistory::Sent sent(const QString& key, const QDateTime& queued, const QStrin
   return s;
 }
 
-// The rows of a statement on the history file, on a connection opened and closed for it.
-QList<QVariantList> rowsOf(const QString& path, const QString& sql) {
-  QList<QVariantList> out;
-  {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("history-test"));
-    db.setDatabaseName(path);
-    EXPECT_TRUE(db.open());
-    db.exec(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE"));
-    QSqlQuery q(db);
-    EXPECT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
-    while (q.next()) {
-      QVariantList r;
-      for (int i = 0; i < q.record().count(); ++i) r << q.value(i);
-      out << r;
-    }
-  }
-  QSqlDatabase::removeDatabase(QStringLiteral("history-test"));
-  return out;
-}
-
-#ifdef Q_OS_LINUX
-// A small file system of its own (tmpfs), for a disk that fills up or turns read-only.
-// Mounting needs root; ok() is false elsewhere.
-class SmallDisk {
- public:
-  SmallDisk(const QString& at, const char* size) : m_at(at) {
-    QDir().mkpath(at);
-    m_ok = ::geteuid() == 0 && ::mount("tmpfs", QFile::encodeName(at).constData(), "tmpfs", 0, size) == 0;
-  }
-  ~SmallDisk() {
-    if (m_ok) ::umount2(QFile::encodeName(m_at).constData(), MNT_DETACH);
-  }
-  bool ok() const { return m_ok; }
-  bool remount(const char* options, bool readOnly = false) {
-    return ::mount("tmpfs", QFile::encodeName(m_at).constData(), "tmpfs",
-                   MS_REMOUNT | (readOnly ? MS_RDONLY : 0), options) == 0;
-  }
-  QString file(const QString& name) const { return m_at + u'/' + name; }
-
- private:
-  QString m_at;
-  bool m_ok = false;
-};
-#endif
-
 class SendHistoryTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -141,7 +96,7 @@ TEST_F(SendHistoryTest, aRecordHoldsTheMessageAndItsFirstDeliveryState) {
   history->recordDelivery(QStringLiteral("9"), QStringLiteral("id-9"), QStringLiteral("1"));  // no such record
   history->flush();
 
-  const auto rows = rowsOf(path(), QStringLiteral("SELECT rowkey, phone, kind, provider, day, queued, sent, waited, "
+  const auto rows = rowsOfFile(path(), QStringLiteral("SELECT rowkey, phone, kind, provider, day, queued, sent, waited, "
                                                   "operatorid, answer, outcome, state, stateat, took, parts "
                                                   "FROM sends ORDER BY rowkey"));
   ASSERT_EQ(rows.size(), 2);
@@ -212,7 +167,7 @@ TEST_F(SendHistoryTest, clockSetBackDuringABatch_durationsStayWhole) {
   history->beginPass();
   history->recordDelivery(QStringLiteral("0"), QStringLiteral("id-0"), QStringLiteral("İletildi"));
   history->flush();
-  const auto rows = rowsOf(path(), QStringLiteral("SELECT waited, took, outcome FROM sends ORDER BY CAST(rowkey AS INTEGER)"));
+  const auto rows = rowsOfFile(path(), QStringLiteral("SELECT waited, took, outcome FROM sends ORDER BY CAST(rowkey AS INTEGER)"));
   ASSERT_EQ(rows.size(), 5);
   for (const QVariantList& r : rows) {
     EXPECT_GE(r[0].toLongLong(), 60);
@@ -236,11 +191,11 @@ TEST_F(SendHistoryTest, keptDaysOnly_andTheCoverageFollows) {
     history->recordSent(sent(QStringLiteral("k%1").arg(ago), kStart.addDays(-ago)));
     history->flush();
   }
-  const auto days = rowsOf(path(), QStringLiteral("SELECT DISTINCT day FROM sends ORDER BY day"));
+  const auto days = rowsOfFile(path(), QStringLiteral("SELECT DISTINCT day FROM sends ORDER BY day"));
   ASSERT_EQ(days.size(), 2);
   EXPECT_EQ(days[0][0].toString(), "2026-03-08");
-  EXPECT_TRUE(rowsOf(path(), QStringLiteral("SELECT * FROM totals WHERE day<'2026-03-08'")).isEmpty());
-  EXPECT_TRUE(rowsOf(path(), QStringLiteral("SELECT * FROM waits WHERE day<'2026-03-08'")).isEmpty());
+  EXPECT_TRUE(rowsOfFile(path(), QStringLiteral("SELECT * FROM totals WHERE day<'2026-03-08'")).isEmpty());
+  EXPECT_TRUE(rowsOfFile(path(), QStringLiteral("SELECT * FROM waits WHERE day<'2026-03-08'")).isEmpty());
   EXPECT_EQ(Reader(path(), kQueue).coveredFrom(), QDate(2026, 3, 8));
 
   // 0 keeps nothing: no new record, and the old ones go at the next day's trim.
@@ -250,7 +205,7 @@ TEST_F(SendHistoryTest, keptDaysOnly_andTheCoverageFollows) {
   clock.set(kStart.addDays(1));
   history->beginPass();
   history->flush();
-  EXPECT_TRUE(rowsOf(path(), QStringLiteral("SELECT * FROM sends")).isEmpty());
+  EXPECT_TRUE(rowsOfFile(path(), QStringLiteral("SELECT * FROM sends")).isEmpty());
   EXPECT_GT(Reader(path(), kQueue).coveredFrom(), kStart.date().addDays(1));
 }
 
@@ -281,7 +236,7 @@ TEST_F(SendHistoryTest, deletedWhileRunning_goesOnInANewFileAndSaysSoOnce) {
   ASSERT_EQ(troubles.size(), 2) << troubles.join('\n');
   EXPECT_TRUE(troubles[0].contains("silinmiş")) << troubles[0];
   EXPECT_TRUE(troubles[1].isEmpty());  // written again: the trouble is over
-  EXPECT_EQ(rowsOf(path(), QStringLiteral("SELECT COUNT(*) FROM sends"))[0][0].toInt(), 3);
+  EXPECT_EQ(rowsOfFile(path(), QStringLiteral("SELECT COUNT(*) FROM sends"))[0][0].toInt(), 3);
 }
 
 // Made read-only while running: by its mode for a user, by a read-only file system for root
@@ -298,8 +253,10 @@ TEST_F(SendHistoryTest, readOnlyFile_recordsWaitAndAreWrittenOnceItIsWritable) {
 #endif
   const QString file = h->path();
   if (!setReadOnly) {
+#ifdef Q_OS_UNIX
     if (::geteuid() == 0)
       GTEST_SKIP() << "as root only a read-only file system stops a write, and none could be mounted";
+#endif
     setReadOnly = [&](bool ro) {
       return QFile::setPermissions(file, ro ? QFileDevice::ReadOwner : QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     };
@@ -323,7 +280,7 @@ TEST_F(SendHistoryTest, readOnlyFile_recordsWaitAndAreWrittenOnceItIsWritable) {
   h->flush();
   EXPECT_EQ(h->waiting(), 0);
   EXPECT_EQ(troubles.size(), 2);
-  EXPECT_EQ(rowsOf(file, QStringLiteral("SELECT COUNT(*) FROM sends"))[0][0].toInt(), 5);
+  EXPECT_EQ(rowsOfFile(file, QStringLiteral("SELECT COUNT(*) FROM sends"))[0][0].toInt(), 5);
 }
 
 // Another program holds the file (a sqlite3 shell inside a write): a write gives up at once
@@ -332,6 +289,9 @@ TEST_F(SendHistoryTest, lockedByAnotherProcess_neverWaitsLong_toldOnlyWhenItLast
   history->beginPass();
   history->recordSent(sent(QStringLiteral("1"), kStart));
   history->flush();
+#ifdef Q_OS_WIN
+  GTEST_SKIP() << "no sqlite3 shell to hold the file from another process";
+#endif
   QProcess shell;
   shell.start(QStringLiteral("sqlite3"), {path()});
   ASSERT_TRUE(shell.waitForStarted()) << "sqlite3 (scripts/packages.txt) not found";
@@ -357,7 +317,7 @@ TEST_F(SendHistoryTest, lockedByAnotherProcess_neverWaitsLong_toldOnlyWhenItLast
   ASSERT_TRUE(shell.waitForFinished(5000));
   history->flush();
   EXPECT_EQ(history->waiting(), 0);
-  EXPECT_EQ(rowsOf(path(), QStringLiteral("SELECT COUNT(*) FROM sends"))[0][0].toInt(), 2);
+  EXPECT_EQ(rowsOfFile(path(), QStringLiteral("SELECT COUNT(*) FROM sends"))[0][0].toInt(), 2);
 }
 
 TEST_F(SendHistoryTest, notADatabase_isTroubleNeverACrash) {
@@ -414,7 +374,7 @@ TEST_F(SendHistoryTest, fullDisk_recordsWaitUntilThereIsRoom) {
   EXPECT_EQ(small.waiting(), 0);
   ASSERT_EQ(told.size(), 2);
   EXPECT_TRUE(told[1].isEmpty());
-  EXPECT_GT(rowsOf(small.path(), QStringLiteral("SELECT COUNT(*) FROM sends"))[0][0].toInt(), written);
+  EXPECT_GT(rowsOfFile(small.path(), QStringLiteral("SELECT COUNT(*) FROM sends"))[0][0].toInt(), written);
 }
 #endif
 

@@ -31,6 +31,8 @@ class FakeOperator final : public Operator {
   void pause(int ms) override { pauses << ms; }
   void messageEvent(const MessageEvent& e) override { events << e; }
   void setHeldBack(int count) override { heldBack = count; }
+  void historyTrouble(const QString& text) override { historyTroubles << text; }
+  QStringList historyTroubles;
 
   QList<MessageEvent> events;
   int heldBack = -1;
