@@ -16,6 +16,25 @@ QDateTime momentOf(const QVariant& v) {
   if (v.metaType().id() == QMetaType::QDateTime)
     return v.toDateTime();
   QString text = v.toString().trimmed();
+  // "yyyy-mm-dd hh:mm:ss", as SQLite's own clock writes it, read by hand: Qt's parser costs
+  // more than the rest of a message's record.
+  const auto digits = [&](int from, int n) {
+    int value = 0;
+    for (int i = from; i < from + n; ++i) {
+      const QChar c = text[i];
+      if (!c.isDigit())
+        return -1;
+      value = value * 10 + c.digitValue();
+    }
+    return value;
+  };
+  if (text.size() == 19 && text[4] == u'-' && text[7] == u'-' && (text[10] == u' ' || text[10] == u'T') &&
+      text[13] == u':' && text[16] == u':') {
+    const QDate date(digits(0, 4), digits(5, 2), digits(8, 2));
+    const QTime time(digits(11, 2), digits(14, 2), digits(17, 2));
+    if (date.isValid() && time.isValid())
+      return QDateTime(date, time);
+  }
   if (text.size() > 10 && text[10] == u' ')
     text[10] = u'T';
   const QDateTime at = QDateTime::fromString(text, Qt::ISODateWithMs);

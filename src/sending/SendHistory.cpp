@@ -41,10 +41,9 @@ const char* const kSchema[] = {
     "day TEXT NOT NULL, queued INTEGER, sent INTEGER NOT NULL, waited INTEGER, operatorid TEXT, "
     "answer TEXT, outcome INTEGER NOT NULL, state TEXT, stateat INTEGER, took INTEGER, "
     "resends INTEGER NOT NULL, parts INTEGER NOT NULL)",
-    "CREATE INDEX IF NOT EXISTS sends_key ON sends (queue, rowkey)",
     "CREATE INDEX IF NOT EXISTS sends_day ON sends (queue, day, rowkey)",
-    // Only the messages still waiting for a state: the reports ask which of them are recent.
-    "CREATE INDEX IF NOT EXISTS sends_awaited ON sends (queue, COALESCE(queued, sent)) WHERE outcome=0",
+    // Only the messages still waiting for a state, the ones a state can come for.
+    "CREATE INDEX IF NOT EXISTS sends_awaited ON sends (queue, rowkey) WHERE outcome=0",
     "CREATE TABLE IF NOT EXISTS totals (queue INTEGER NOT NULL, day TEXT NOT NULL, "
     "kind TEXT NOT NULL, provider TEXT NOT NULL, outcome INTEGER NOT NULL, "
     "messages INTEGER NOT NULL, parts INTEGER NOT NULL, resent INTEGER NOT NULL, "
@@ -56,9 +55,8 @@ const char* const kSchema[] = {
 };
 
 QVariant nullInt() { return QVariant(QMetaType::fromType<qlonglong>()); }
-QVariant nullText() { return QVariant(QMetaType::fromType<QString>()); }
 QVariant optionalText(const std::optional<QString>& v) {
-  if (!v) return nullText();
+  if (!v) return QVariant(QMetaType::fromType<QString>());
   return v->isNull() ? QStringLiteral("") : *v;
 }
 
@@ -239,39 +237,94 @@ struct SendHistory::Impl {
     return id;
   }
 
-  static void addTotal(Connection& c, qint64 queue, const QString& day, const QString& kind, const QString& provider,
-                       Outcome outcome, qint64 messages, qint64 parts, qint64 resent) {
-    c.exec("INSERT INTO totals (queue, day, kind, provider, outcome, messages, parts, resent) "
-           "VALUES (?,?,?,?,?,?,?,?) ON CONFLICT (queue, day, kind, provider, outcome) DO UPDATE SET "
-           "messages=messages+excluded.messages, parts=parts+excluded.parts, resent=resent+excluded.resent",
-           {queue, day, kind, provider, int(outcome), messages, parts, resent});
+  // The totals and the duration counts a write changes, added up first: a batch's messages
+  // mostly share a day, kind and provider, so one statement serves many of them.
+  struct TotalKey {
+    qint64 queue;
+    QString day, kind, provider;
+    int outcome;
+    bool operator==(const TotalKey&) const = default;
+  };
+  struct TotalDelta {
+    qint64 messages = 0, parts = 0, resent = 0;
+  };
+  struct WaitKey {
+    qint64 queue;
+    QString day, kind, provider;
+    int measure;
+    qint64 seconds;
+    bool operator==(const WaitKey&) const = default;
+  };
+  friend size_t qHash(const TotalKey& k, size_t seed) {
+    return qHashMulti(seed, k.queue, k.day, k.kind, k.provider, k.outcome);
   }
-  static void addWait(Connection& c, qint64 queue, const QString& day, const QString& kind, const QString& provider,
-                      Measure measure, qint64 seconds) {
-    c.exec("INSERT INTO waits (queue, day, kind, provider, measure, seconds, messages) VALUES (?,?,?,?,?,?,1) "
-           "ON CONFLICT (queue, day, kind, provider, measure, seconds) DO UPDATE SET messages=messages+1",
-           {queue, day, kind, provider, int(measure), seconds});
+  friend size_t qHash(const WaitKey& k, size_t seed) {
+    return qHashMulti(seed, k.queue, k.day, k.kind, k.provider, k.measure, k.seconds);
+  }
+  QHash<TotalKey, TotalDelta> totalDeltas;
+  QHash<WaitKey, qint64> waitDeltas;
+
+  void addTotal(qint64 queue, const QString& day, const QString& kind, const QString& provider, Outcome outcome,
+                qint64 messages, qint64 parts, qint64 resent) {
+    TotalDelta& t = totalDeltas[TotalKey{queue, day, kind, provider, int(outcome)}];
+    t.messages += messages;
+    t.parts += parts;
+    t.resent += resent;
+  }
+  void addWait(qint64 queue, const QString& day, const QString& kind, const QString& provider, Measure measure,
+               qint64 seconds) {
+    waitDeltas[WaitKey{queue, day, kind, provider, int(measure), seconds}] += 1;
+  }
+  void writeDeltas(Connection& c) {
+    for (auto it = totalDeltas.cbegin(); it != totalDeltas.cend(); ++it) {
+      const TotalKey& k = it.key();
+      const TotalDelta& t = it.value();
+      if (t.messages == 0 && t.parts == 0 && t.resent == 0)
+        continue;
+      c.exec("INSERT INTO totals (queue, day, kind, provider, outcome, messages, parts, resent) "
+             "VALUES (?,?,?,?,?,?,?,?) ON CONFLICT (queue, day, kind, provider, outcome) DO UPDATE SET "
+             "messages=messages+excluded.messages, parts=parts+excluded.parts, resent=resent+excluded.resent",
+             {k.queue, k.day, k.kind, k.provider, k.outcome, t.messages, t.parts, t.resent});
+      if (t.messages < 0)
+        c.exec("DELETE FROM totals WHERE queue=? AND day=? AND kind=? AND provider=? AND outcome=? AND messages<=0",
+               {k.queue, k.day, k.kind, k.provider, k.outcome});
+    }
+    for (auto it = waitDeltas.cbegin(); it != waitDeltas.cend(); ++it) {
+      const WaitKey& k = it.key();
+      c.exec("INSERT INTO waits (queue, day, kind, provider, measure, seconds, messages) VALUES (?,?,?,?,?,?,?) "
+             "ON CONFLICT (queue, day, kind, provider, measure, seconds) DO UPDATE SET "
+             "messages=messages+excluded.messages",
+             {k.queue, k.day, k.kind, k.provider, k.measure, k.seconds, it.value()});
+    }
   }
 
   void writeRecord(Connection& c, const Record& r) {
     const Sent& s = r.s;
     const qint64 queue = queueId(c, r.queue, r.sentMs);
-    const QString day = dayText(s.day.isValid() ? s.day : QDateTime::fromMSecsSinceEpoch(r.sentMs).date());
+    const QDate date = s.day.isValid() ? s.day : QDateTime::fromMSecsSinceEpoch(r.sentMs).date();
+    // A batch's messages mostly share their day: its text is made once.
+    if (date != lastDate) {
+      lastDate = date;
+      lastDay = dayText(date);
+    }
+    const QString& day = lastDay;
     const QString kind = s.kind.isNull() ? QStringLiteral("") : s.kind;
-    const std::optional<qint64> queuedMs =
-        s.queued.isValid() ? std::optional<qint64>(s.queued.toMSecsSinceEpoch()) : std::nullopt;
-    const std::optional<qint64> waited = queuedMs ? secondsBetween(*queuedMs, r.sentMs) : std::nullopt;
+    const bool queued = s.queued.isValid();
+    const qint64 queuedMs = queued ? s.queued.toMSecsSinceEpoch() : 0;
+    const std::optional<qint64> waited = queued ? secondsBetween(queuedMs, r.sentMs) : std::nullopt;
     const bool hasId = s.operatorId && !s.operatorId->trimmed().isEmpty();
     const Outcome outcome = s.refused ? Outcome::Refused : hasId ? Outcome::NoStateYet : Outcome::NoReport;
     c.exec("INSERT INTO sends (queue, rowkey, phone, kind, provider, day, queued, sent, waited, operatorid, "
            "answer, outcome, resends, parts) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
            {queue, s.key, sendrules::maskedPhone(s.phone), kind, s.provider, day,
-            queuedMs ? QVariant(*queuedMs) : nullInt(), r.sentMs, waited ? QVariant(*waited) : nullInt(),
+            queued ? QVariant(queuedMs) : nullInt(), r.sentMs, waited ? QVariant(*waited) : nullInt(),
             optionalText(s.operatorId), optionalText(s.answer), int(outcome), s.resends, s.parts});
-    addTotal(c, queue, day, kind, s.provider, outcome, 1, s.parts, s.resends > 0 ? 1 : 0);
+    addTotal(queue, day, kind, s.provider, outcome, 1, s.parts, s.resends > 0 ? 1 : 0);
     if (waited)
-      addWait(c, queue, day, kind, s.provider, Measure::QueuedToSent, *waited);
+      addWait(queue, day, kind, s.provider, Measure::QueuedToSent, *waited);
   }
+  QDate lastDate;
+  QString lastDay;
 
   void writeState(Connection& c, const State& st) {
     const qint64 queue = queueId(c, st.queue, st.atMs);
@@ -297,12 +350,10 @@ struct SendHistory::Impl {
     const std::optional<qint64> took = secondsBetween(sentMs, st.atMs);
     c.exec("UPDATE sends SET outcome=?, state=?, stateat=?, took=? WHERE id=?",
            {int(outcome), st.state, st.atMs, took ? QVariant(*took) : nullInt(), id});
-    addTotal(c, queue, day, kind, provider, Outcome::NoStateYet, -1, -parts, -resent);
-    c.exec("DELETE FROM totals WHERE queue=? AND day=? AND kind=? AND provider=? AND outcome=0 AND messages<=0",
-           {queue, day, kind, provider});
-    addTotal(c, queue, day, kind, provider, outcome, 1, parts, resent);
+    addTotal(queue, day, kind, provider, Outcome::NoStateYet, -1, -parts, -resent);
+    addTotal(queue, day, kind, provider, outcome, 1, parts, resent);
     if (outcome == Outcome::Delivered && took)
-      addWait(c, queue, day, kind, provider, Measure::SentToDelivered, *took);
+      addWait(queue, day, kind, provider, Measure::SentToDelivered, *took);
   }
 
   void trim(Connection& c) {
@@ -358,16 +409,21 @@ struct SendHistory::Impl {
       c.run(QStringLiteral("PRAGMA journal_mode=WAL"));
       // No sync per commit: a power cut may lose the last write's records, never the file.
       c.run(QStringLiteral("PRAGMA synchronous=NORMAL"));
-      for (const char* sql : kSchema) c.run(QString::fromLatin1(sql));
+      // The file this object last wrote has its tables.
+      if (!identity.valid || fileIdentity(path) != identity)
+        for (const char* sql : kSchema) c.run(QString::fromLatin1(sql));
       const QFileInfo opened(path);
       if (!opened.isWritable())
         throw Failure{QStringLiteral("dosyaya yazma izni yok")};
       if (!c.db().transaction())
         throw Failure{c.db().lastError().text(), isBusy(c.db().lastError())};
       const QHash<QString, qint64> knownIds = queueIds;
+      totalDeltas.clear();
+      waitDeltas.clear();
       try {
         for (const Record& r : records) writeRecord(c, r);
         for (const State& st : states) writeState(c, st);
+        writeDeltas(c);
         const bool trimming = trimDue();
         if (trimming) trim(c);
         c.clearPrepared();
@@ -546,17 +602,17 @@ QList<SendHistory::Reader::Total> SendHistory::Reader::awaitedAfter(const QDateT
   QList<Total> out;
   if (d->queue < 0) return out;
   try {
-    // Through the index of the messages still waiting (few, and recent ones fewer): the days
-    // are picked here, or the day index would walk every message of the period.
+    // A row dated after since lies on since's day or later: only those days are walked.
+    const QDate first = std::max(from, since.date());
+    if (first > to)
+      return out;
     QSqlQuery q = d->c->run(
-        QStringLiteral("SELECT day, kind, provider, COUNT(*) FROM sends WHERE queue=? AND outcome=0 AND "
-                       "COALESCE(queued, sent)>? GROUP BY day, kind, provider"),
-        {d->queue, since.toMSecsSinceEpoch()});
-    while (q.next()) {
-      const QDate day = QDate::fromString(q.value(0).toString(), Qt::ISODate);
-      if (day >= from && day <= to)
-        out.append({day, q.value(1).toString(), q.value(2).toString(), Outcome::NoStateYet, q.value(3).toLongLong(), 0, 0});
-    }
+        QStringLiteral("SELECT day, kind, provider, COUNT(*) FROM sends INDEXED BY sends_day WHERE queue=? AND "
+                       "day>=? AND day<=? AND outcome=0 AND COALESCE(queued, sent)>? GROUP BY day, kind, provider"),
+        {d->queue, dayText(first), dayText(to), since.toMSecsSinceEpoch()});
+    while (q.next())
+      out.append({QDate::fromString(q.value(0).toString(), Qt::ISODate), q.value(1).toString(), q.value(2).toString(),
+                  Outcome::NoStateYet, q.value(3).toLongLong(), 0, 0});
   } catch (const Failure& f) {
     Impl::fail(d->c->db().databaseName(), f.cause);
   }

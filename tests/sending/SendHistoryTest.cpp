@@ -78,7 +78,9 @@ class SendHistoryTest : public ::testing::Test {
 
 TEST_F(SendHistoryTest, aRecordHoldsTheMessageAndItsFirstDeliveryState) {
   history->beginPass();
-  history->recordSent(sent(QStringLiteral("7"), kStart.addSecs(-90)));
+  SendHistory::Sent seven = sent(QStringLiteral("7"), kStart.addSecs(-90));
+  seven.answer = QStringLiteral("0|id-7 \"tırnak\" \\ ters\nsatır\t");  // kept as it came
+  history->recordSent(seven);
   SendHistory::Sent noKind = sent(QStringLiteral("8"), QDateTime(), QString());
   noKind.operatorId.reset();
   noKind.answer.reset();
@@ -110,7 +112,7 @@ TEST_F(SendHistoryTest, aRecordHoldsTheMessageAndItsFirstDeliveryState) {
   EXPECT_EQ(r[6].toLongLong(), kStart.toMSecsSinceEpoch());
   EXPECT_EQ(r[7].toInt(), 90);
   EXPECT_EQ(r[8].toString(), "id-7");
-  EXPECT_EQ(r[9].toString(), "0|id-7");
+  EXPECT_EQ(r[9].toString(), *seven.answer);
   EXPECT_EQ(Outcome(r[10].toInt()), Outcome::Delivered);
   EXPECT_EQ(r[11].toString(), "İletildi");
   EXPECT_EQ(r[12].toLongLong(), kStart.addSecs(45).toMSecsSinceEpoch());
