@@ -22,7 +22,7 @@ win_log() { echo "[build-windows $(date +%H:%M:%S)] $*"; }
 win_host_packages=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64
   ninja-build cmake autoconf automake libtool make pkg-config tcl dpkg-dev zip unzip
-  qt6-base-dev qt6-base-dev-tools qt6-translations-l10n ca-certificates
+  qt6-base-dev qt6-base-dev-tools qt6-translations-l10n ca-certificates wixl
 )
 
 win_ensure_host_packages() {
@@ -370,11 +370,13 @@ win_build_ulakhan() {
     tests=ON
   fi
   win_log "Ulakhan: building in $WIN_BUILD_DIR"
+  win_make_icon "$WIN_BUILD_DIR/msi/ulakhan.ico"
   (
     win_pkg_config_env
     cmake -S "$ROOT" -B "$WIN_BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DCMAKE_TOOLCHAIN_FILE="$QT_PREFIX/lib/cmake/Qt6/qt.toolchain.cmake" \
-      -DULAKHAN_WIN_ROOTS="$roots" -DULAKHAN_BUILD_TESTS=$tests >/dev/null
+      -DULAKHAN_WIN_ROOTS="$roots" -DULAKHAN_BUILD_TESTS=$tests \
+      -DULAKHAN_WINDOWS_ICON="$WIN_BUILD_DIR/msi/ulakhan.ico" >/dev/null
     cmake --build "$WIN_BUILD_DIR" --parallel "$WIN_JOBS"
   )
 }
@@ -436,4 +438,163 @@ win_pack_zip() {
   rm -f "$WIN_ZIP"
   (cd "$stage" && zip -q -r -X -9 "$WIN_ZIP" Ulakhan)
   win_log "Packed $WIN_ZIP ($(du -h "$WIN_ZIP" | cut -f1))"
+}
+
+# ---- The installer: dist/ulakhan-setup-x64.msi, made with Debian's wixl from the zip's folder.
+WIN_MSI="$ROOT/dist/ulakhan-setup-x64.msi"
+# Never changes: Windows Installer knows the product's versions by it, so a newer package
+# replaces an older one in place.
+WIN_MSI_UPGRADE_CODE=8d3c6f0e-4b57-4d0a-9a61-2f1e5c7b9d42
+WIN_MSI_PUBLISHER=Ulakhan
+
+# The product version as Windows Installer reads it (three numbers): the project's version
+# from CMakeLists.txt, padded with zeros.
+win_msi_version() {
+  local v a b c
+  v="$(sed -n 's/^project(Ulakhan VERSION \([0-9.]*\).*/\1/p' "$ROOT/CMakeLists.txt")"
+  IFS=. read -r a b c _ <<<"$v"
+  echo "${a:-0}.${b:-0}.${c:-0}"
+}
+
+# The program's picture as a Windows icon, drawn by the program's own code on this machine.
+win_make_icon() {
+  local out="$1" tool="$WIN_BUILD_DIR/host/ulakhan-windows-icon"
+  mkdir -p "$(dirname "$tool")"
+  if [ ! -x "$tool" ] || [ "$ROOT/tools/windows-icon/main.cpp" -nt "$tool" ] || [ "$ROOT/src/ui/Icons.cpp" -nt "$tool" ]; then
+    # shellcheck disable=SC2046
+    g++ -std=c++20 -O1 -fPIC $(pkg-config --cflags Qt6Gui) -I"$ROOT/src" \
+      "$ROOT/tools/windows-icon/main.cpp" "$ROOT/src/ui/Icons.cpp" -o "$tool.tmp" $(pkg-config --libs Qt6Gui)
+    mv "$tool.tmp" "$tool"
+  fi
+  mkdir -p "$(dirname "$out")"
+  # Written only when the picture changed, so the executable is not linked again for nothing.
+  mkdir -p -m 0700 "$WIN_BUILD_DIR/host/runtime"
+  XDG_RUNTIME_DIR="$WIN_BUILD_DIR/host/runtime" "$tool" "$out.new"
+  if cmp -s "$out.new" "$out"; then rm -f "$out.new"; else mv "$out.new" "$out"; fi
+}
+
+# A WiX identifier for a path inside the package (letters, digits, _ and .; at most 72).
+win_msi_id() {
+  local id
+  id="$1_$(tr -c 'A-Za-z0-9_.\n' '_' <<<"$2")"
+  if [ ${#id} -gt 72 ]; then id="$1_$(sha1sum <<<"$2" | cut -c1-20)"; fi
+  echo "$id"
+}
+
+# wixl 0.101 crashes on texts with Turkish letters outside Latin-1 (ı, ş, ğ, İ) under code
+# page 1254: the package's own texts keep to ç, ö, ü.
+# Writes the package's source: every file of the folder $1 below the install folder, one
+# component each (wixl takes sources relative to its folder: $4 is the folder's name from there); the Start-menu shortcut; the Programs and Features entry.
+# Install folder: %LOCALAPPDATA%\Programs\Ulakhan for the user who installs (the default, no
+# administrator needed), or with ALLUSERS=1 from an administrator's prompt C:\Program
+# Files\Ulakhan, which only administrators (and services running as LocalSystem) can write.
+win_msi_source() {
+  local app="$1" version="$2" icon="$3" src="$4" f
+  cat <<WXS
+<?xml version="1.0" encoding="utf-8"?>
+<Wix xmlns="http://schemas.microsoft.com/wix/2006/wi">
+  <Product Id="*" Name="Ulakhan" Language="1055" Codepage="1254" Version="$version"
+           Manufacturer="$WIN_MSI_PUBLISHER" UpgradeCode="$WIN_MSI_UPGRADE_CODE">
+    <Package InstallerVersion="500" Compressed="yes" InstallScope="perUser"
+             Description="Ulakhan $version" Comments="Otelin SMS iletilerini gönderir."/>
+    <Media Id="1" Cabinet="ulakhan.cab" EmbedCab="yes"/>
+    <Icon Id="ulakhan.ico" SourceFile="$icon"/>
+    <Property Id="ARPPRODUCTICON" Value="ulakhan.ico"/>
+    <Property Id="ARPCOMMENTS" Value="Otelin SMS iletilerini gönderir."/>
+    <Property Id="ARPNOMODIFY" Value="1"/>
+WXS
+  # Any other build of this product whose version is not newer (a rebuild of the same version
+  # too) is removed before the files go in; the program's own files in the folder are no
+  # part of any package and stay. A newer one installed stops this package.
+  local a b c
+  IFS=. read -r a b c <<<"$version"
+  cat <<WXS
+    <Upgrade Id="$WIN_MSI_UPGRADE_CODE">
+      <UpgradeVersion Minimum="0.0.0" IncludeMinimum="yes" Maximum="$a.$b.$((c + 1))" Property="ULAKHAN_OLDER"/>
+      <UpgradeVersion Minimum="$version" IncludeMinimum="no" OnlyDetect="yes" Property="ULAKHAN_NEWER"/>
+    </Upgrade>
+    <Condition Message="Bu bilgisayarda daha yeni bir Ulakhan sürümü kurulu.">NOT ULAKHAN_NEWER OR Installed</Condition>
+    <!-- ALLUSERS=1: Program Files. Later runs on an installed product (repair, removal, the
+         removal inside an upgrade) use the folder it was installed into, as recorded in its
+         Programs and Features entry. -->
+    <Property Id="ULAKHAN_INSTALLED_FOLDER">
+      <RegistrySearch Id="InstalledFolder" Root="HKLM" Key="Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\[ProductCode]"
+                      Name="InstallLocation" Type="raw" Win64="yes"/>
+    </Property>
+    <CustomAction Id="MachineFolder" Property="INSTALLDIR" Value="[ProgramFiles64Folder]Ulakhan\\"/>
+    <CustomAction Id="InstalledFolder" Property="INSTALLDIR" Value="[ULAKHAN_INSTALLED_FOLDER]"/>
+    <CustomAction Id="RecordFolder" Property="ARPINSTALLLOCATION" Value="[INSTALLDIR]"/>
+    <InstallExecuteSequence>
+      <RemoveExistingProducts After="InstallValidate"/>
+      <Custom Action="MachineFolder" After="AppSearch">ALLUSERS=1 AND NOT Installed</Custom>
+      <Custom Action="InstalledFolder" After="MachineFolder">Installed AND ULAKHAN_INSTALLED_FOLDER</Custom>
+      <Custom Action="RecordFolder" After="CostFinalize"/>
+    </InstallExecuteSequence>
+    <InstallUISequence>
+      <Custom Action="MachineFolder" After="AppSearch">ALLUSERS=1 AND NOT Installed</Custom>
+      <Custom Action="InstalledFolder" After="MachineFolder">Installed AND ULAKHAN_INSTALLED_FOLDER</Custom>
+    </InstallUISequence>
+    <Directory Id="TARGETDIR" Name="SourceDir">
+      <Directory Id="ProgramFiles64Folder"/>
+      <Directory Id="LocalAppDataFolder">
+        <Directory Id="UserPrograms" Name="Programs">
+          <Directory Id="INSTALLDIR" Name="Ulakhan">
+WXS
+  win_msi_tree() {
+    local dir="$1" indent="$2" e rel id
+    for e in "$dir"/*; do
+      rel="${e#"$app"/}"
+      if [ -d "$e" ]; then
+        id="$(win_msi_id d "$rel")"
+        echo "$indent<Directory Id=\"$id\" Name=\"$(basename "$e")\">"
+        win_msi_tree "$e" "$indent  "
+        echo "$indent</Directory>"
+      else
+        id="$(win_msi_id f "$rel")"
+        echo "$indent<Component Id=\"$id\" Guid=\"*\" Win64=\"yes\"><File Id=\"$id\" Source=\"$src/$rel\" Name=\"$(basename "$e")\" KeyPath=\"yes\"/></Component>"
+      fi
+    done
+  }
+  win_msi_tree "$app" "            "
+  cat <<WXS
+          </Directory>
+        </Directory>
+      </Directory>
+      <Directory Id="ProgramMenuFolder">
+        <Component Id="StartMenu" Guid="*" Win64="yes">
+          <Shortcut Id="StartMenuShortcut" Name="Ulakhan" Description="Otelin SMS iletilerini gönderir"
+                    Target="[INSTALLDIR]ulakhan.exe" WorkingDirectory="INSTALLDIR" Icon="ulakhan.ico" IconIndex="0"/>
+          <RegistryValue Root="HKCU" Key="Software\\Ulakhan\\Installer" Name="StartMenuShortcut" Type="integer" Value="1" KeyPath="yes"/>
+        </Component>
+      </Directory>
+    </Directory>
+    <Feature Id="Ulakhan" Title="Ulakhan" Level="1" Absent="disallow">
+WXS
+  find "$app" -type f | sort | while IFS= read -r f; do
+    echo "      <ComponentRef Id=\"$(win_msi_id f "${f#"$app"/}")\"/>"
+  done
+  cat <<WXS
+      <ComponentRef Id="StartMenu"/>
+    </Feature>
+  </Product>
+</Wix>
+WXS
+}
+
+# Packs a folder laid out as the zip's into an installer: $1 the .msi to write (default
+# dist/ulakhan-setup-x64.msi), $2 the version (default the project's), $3 the folder (default
+# the zip's).
+win_pack_msi() {
+  local out="${1:-$WIN_MSI}" version="${2:-$(win_msi_version)}" app="${3:-$WIN_BUILD_DIR/package/Ulakhan}"
+  local work="$WIN_BUILD_DIR/msi" base
+  command -v wixl >/dev/null || win_ensure_host_packages wixl
+  [ -f "$app/ulakhan.exe" ] || { echo "build-windows: no program folder $app" >&2; return 1; }
+  mkdir -p "$work" "$(dirname "$out")"
+  win_make_icon "$work/ulakhan.ico"
+  base="$(cd "$(dirname "$app")" && pwd)"
+  win_msi_source "$app" "$version" "$(realpath --relative-to="$base" "$work/ulakhan.ico")" "$(basename "$app")" \
+    > "$work/ulakhan-$version.wxs"
+  (cd "$base" && wixl --arch x64 -o "$out.tmp" "$work/ulakhan-$version.wxs")
+  mv "$out.tmp" "$out"
+  win_log "Packed $out (version $version, $(du -h "$out" | cut -f1))"
 }

@@ -4,9 +4,11 @@
 #include "console/CommandLine.h"
 #include "data/DbThread.h"
 #include "data/TFDM.h"
+#include "settings/ProgramFolder.h"
 #include "platform/CurlEventWait.h"
 #include "ui/Boxes.h"
 #include "ui/Guard.h"
+#include "ui/Icons.h"
 #include "ui/TFMain.h"
 
 namespace {
@@ -41,6 +43,7 @@ int main(int argc, char** argv) {
   if (invocation.command != console::Command::Window) return console::run(invocation, argc, argv);
 
   UlakhanApplication app(argc, argv);
+  app.setWindowIcon(Icons::application());
   // Provider calls wait inside the event loop: the window stays alive while one takes long.
   curlwait::setEnabled(true);
   // So do logins and statements on a database server that does not answer.
@@ -48,6 +51,7 @@ int main(int argc, char** argv) {
   MessageBoxPrompts boxes;
   prompts::install(&boxes);
 
+  settings::reportProgramFolder();
   TFDM dm;
   guarded([&] { dm.DataModuleCreate(); });
 

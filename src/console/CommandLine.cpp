@@ -20,8 +20,12 @@
 #include "data/TFDM.h"
 #include "platform/Clock.h"
 #include "report/Report.h"
+#include "platform/AppPaths.h"
 #include "platform/ConsoleAttach.h"
+#include "platform/ServiceInstall.h"
+#include "data/ConnectionString.h"
 #include "sending/TSender.h"
+#include "settings/ProgramFolder.h"
 #include "settings/Settings.h"
 
 namespace console {
@@ -72,6 +76,8 @@ constexpr CommandSpec kCommands[] = {
     {"--release", 0, Command::Release, 1, "", "bekletilen mesajın anahtarı (ID)"},
     {"--mark-sent", 0, Command::MarkSent, 1, "", "bekletilen mesajın anahtarı (ID)"},
     {"--report", 0, Command::Report, 0, "from=,to="},
+    {"--install-service", 0, Command::InstallService, 0, ""},
+    {"--uninstall-service", 0, Command::UninstallService, 0, ""},
 };
 
 const CommandSpec* commandIn(std::span<const CommandSpec> commands, const QString& arg) {
@@ -255,6 +261,64 @@ int runHeld(Log& log, const Invocation& inv) {
   }
 }
 
+// --install-service, --uninstall-service: the Windows service, registered by an administrator.
+int runServiceRegistration(Command command) {
+  const QString name = QString::fromLatin1(kWindowsServiceName);
+  serviceinstall::Outcome outcome;
+  if (command == Command::InstallService) {
+    const QString dir = AppPaths::executableDir();
+    serviceinstall::Registration r;
+    r.name = name;
+    r.displayName = QStringLiteral("Ulakhan SMS gönderimi");
+    r.description = QStringLiteral(
+        "Otelin SMS kuyruğunu tarar ve mesajları ayarlardaki sağlayıcıyla gönderir (ulakhan.exe --service). "
+        "Ayarlar ve kayıtlar programın klasöründe: Ulakhan.Ini, Ulakhan.Outbox.db, Actions\\Sms.log. "
+        "Olaylar: Olay Görüntüleyicisi, Windows Günlükleri, Uygulama, kaynak Ulakhan.");
+    r.program = QCoreApplication::applicationFilePath();
+    r.arguments = QStringLiteral("--service");
+    r.logFolder = dir + QStringLiteral("/Actions");
+    const QString outbox = TSender::outboxPath();
+    r.dataFiles << settingsFilePath() << settingsFilePath() + QStringLiteral(".bak") << outbox;
+    QStringList databases{outbox};
+    {
+      // An SQLite database beside the program is the service's to write as well.
+      const settings::LookOnly lookOnly;
+      try {
+        const ConnectionSpec spec = mapConnectionString(ReadIniValue(settingsFilePath(), ini::ConnectionStr),
+                                                        QStringList(), dir);
+        if (spec.driver == QLatin1String("QSQLITE") &&
+            QFileInfo(spec.databaseName).absolutePath() == QDir::cleanPath(dir)) {
+          r.dataFiles << spec.databaseName;
+          databases << spec.databaseName;
+        }
+      } catch (const std::exception&) {
+        // --check and the service say what is wrong with it.
+      }
+    }
+    for (const QString& db : databases) {
+      for (const char* companion : {"-wal", "-shm", "-journal"})
+        r.dataFiles << db + QLatin1String(companion);
+      // The queue's lock file, where a window made it already.
+      const QFileInfo file(db);
+      for (const QFileInfo& lock : QDir(file.absolutePath()).entryInfoList({file.fileName() + QStringLiteral(".*.lock")}, QDir::Files))
+        r.dataFiles << lock.absoluteFilePath();
+    }
+    outcome = serviceinstall::install(r);
+  } else {
+    // As long as systemd waits for the row under way.
+    outcome = serviceinstall::uninstall(name, 150000);
+  }
+  for (const QString& line : outcome.lines)
+    out(line);
+  if (!outcome.ok) {
+    err(QStringLiteral("HATA: ") + outcome.error);
+    return exitcode::Failed;
+  }
+  if (command == Command::InstallService)
+    out(QStringLiteral("Başlatmak için: net start %1 (ayarları önce ulakhan.exe --check ile denetleyin)").arg(name));
+  return exitcode::Ok;
+}
+
 }  // namespace
 
 Invocation parseArguments(const QStringList& args) { return parseArguments(args, kCommands); }
@@ -415,12 +479,19 @@ QString usageText() {
       "  --release ID            Bekletilen mesaj bir sonraki gönderimde bir kez daha gönderilir.\n"
       "  --mark-sent ID          Bekletilen mesaj gönderilmeden, gönderilmiş olarak işaretlenir\n"
       "                          (durum, tarih ve LOG satırı gönderimdeki gibi).\n"
+      "  --install-service       Windows: programı \"Ulakhan\" hizmeti olarak kurar (otomatik başlar,\n"
+      "                          hata olursa yeniden başlatılır, olaylar Olay Günlüğüne). Yönetici\n"
+      "                          yetkisi ister; programın klasörünü yalnız yöneticiler\n"
+      "                          değiştirebilmelidir.\n"
+      "  --uninstall-service     Windows: hizmeti durdurur (işlenen satır bitince) ve kaldırır;\n"
+      "                          ayarlar ve kayıtlar kalır. Yönetici yetkisi ister.\n"
       "  -h, --help              Bu metin.\n"
       "  -V, --version           Sürüm.\n"
       "\n"
       "Çıkış kodu: 0 başarılı; 1 başarısız (--check: en az bir FAIL satırı; --service:\n"
-      "veritabanına ulaşılamadı, yeniden başlatılabilir); 2 --service: bu ayarlarla gönderim\n"
-      "yapılamaz (önce ayarları düzeltin, ulakhan --check); 64 komut satırı yanlış.");
+      "veritabanına ulaşılamadı, yeniden başlatılabilir; --install-service, --uninstall-service:\n"
+      "yönetici yetkisi yok ya da kurulamadı); 2 --service: bu ayarlarla gönderim yapılamaz (önce\n"
+      "ayarları düzeltin, ulakhan --check; hizmet yeniden başlatılmaz); 64 komut satırı yanlış.");
 }
 
 int run(const Invocation& inv, int& argc, char** argv) {
@@ -441,13 +512,34 @@ int run(const Invocation& inv, int& argc, char** argv) {
     default:
       break;
   }
+  if (inv.command == Command::InstallService || inv.command == Command::UninstallService) {
+    QCoreApplication app(argc, argv);
+    return runServiceRegistration(inv.command);
+  }
   QCoreApplication app(argc, argv);
   Log log;
-  if (inv.command == Command::Service)
-    return runService(log);
   // Boxes the core would show (a settings file that cannot be written) go to the error stream.
   ConsolePrompts boxes(log);
   prompts::install(&boxes);
+  // What writes beside the program (settings, journal, send log) says once, in one line, that
+  // it cannot; the commands that only look write nothing there.
+  bool folderUnwritable = false;
+  switch (inv.command) {
+    case Command::Service:
+    case Command::SendTest:
+    case Command::Init:
+    case Command::Held:
+    case Command::Release:
+    case Command::MarkSent:
+      folderUnwritable = settings::reportProgramFolder();
+      break;
+    default:
+      break;
+  }
+  if (inv.command == Command::Service) {
+    prompts::install(nullptr);
+    return runService(log);
+  }
   int rc = exitcode::Failed;
   switch (inv.command) {
     case Command::Check:
@@ -468,7 +560,7 @@ int run(const Invocation& inv, int& argc, char** argv) {
       break;
     }
     case Command::Init:
-      rc = runInit(inv.options.contains(QStringLiteral("force")));
+      rc = folderUnwritable ? exitcode::Failed : runInit(inv.options.contains(QStringLiteral("force")));
       break;
     case Command::Held:
     case Command::Release:

@@ -7,12 +7,15 @@
 
 namespace console {
 
-enum class Command { Window, Help, Version, Service, Check, Status, SendTest, Init, Held, Release, MarkSent, Report, Invalid };
+enum class Command {
+  Window, Help, Version, Service, Check, Status, SendTest, Init, Held, Release, MarkSent, Report,
+  InstallService, UninstallService, Invalid
+};
 
 // The process's exit statuses.
 namespace exitcode {
 constexpr int Ok = 0;
-constexpr int Failed = 1;    // the command did not succeed (a FAIL line, database out of reach)
+constexpr int Failed = 1;    // the command did not succeed (a FAIL line, database out of reach, no administrator)
 constexpr int Unusable = 2;  // --service: these settings make sending impossible
 constexpr int Usage = 64;    // EX_USAGE: the command line itself is wrong; nothing was started
 }  // namespace exitcode

@@ -49,10 +49,18 @@ void toStandardError(const QString& line) {
 }  // namespace
 
 Log::Log()
-    : m_sink(&toStandardError),
+    : m_sink([](Level, const QString& line) { toStandardError(line); }),
       m_format(journalstream::standardErrorIsJournal() ? Format::Journal : Format::Stamped) {}
-Log::Log(Sink sink, Format format) : m_sink(std::move(sink)), m_format(format) {}
+Log::Log(Sink sink, Format format) : m_format(format) {
+  if (sink)
+    m_sink = [sink = std::move(sink)](Level, const QString& line) { sink(line); };
+}
 Log::~Log() { flush(); }
+
+void Log::setSink(LevelSink sink, Format format) {
+  m_sink = std::move(sink);
+  m_format = format;
+}
 
 QString Log::line(Level level, const QString& text, const QDateTime& at, Format format) {
   QString flat = text;
@@ -61,6 +69,8 @@ QString Log::line(Level level, const QString& text, const QDateTime& at, Format 
   flat.replace(QLatin1Char('\r'), QLatin1String(" | "));
   if (format == Format::Journal)
     return QLatin1String(journalPrefix(level)) + QLatin1String(levelName(level)) + u' ' + flat;
+  if (format == Format::Plain)
+    return flat;
   return isoTime(at) + u' ' + QLatin1String(levelName(level)) + u' ' + flat;
 }
 
@@ -69,7 +79,7 @@ void Log::emitEntry(const Entry& e) {
   if (m_recent.size() > 2 * kMaxCycle)
     m_recent.removeFirst();
   if (m_sink)
-    m_sink(line(e.level, e.text, e.at, m_format));
+    m_sink(e.level, line(e.level, e.text, e.at, m_format));
 }
 
 void Log::writeCount() {
@@ -84,7 +94,7 @@ void Log::writeCount() {
                            : QStringLiteral("(önceki %1 satır %2 kez daha yinelendi)").arg(m_cycle.size()).arg(m_repeats);
   m_repeats = 0;
   if (m_sink)
-    m_sink(line(level, text, Clock::now(), m_format));
+    m_sink(level, line(level, text, Clock::now(), m_format));
 }
 
 void Log::flush() {

@@ -22,8 +22,11 @@ enum class Level { Info, Warn, Error };
 // with its own time.
 class Log {
  public:
-  enum class Format { Stamped, Journal };
+  // Plain: the text alone, for a log that keeps its own time and level (the Windows Event Log).
+  enum class Format { Stamped, Journal, Plain };
   using Sink = std::function<void(const QString& line)>;
+  // Told each line with its level.
+  using LevelSink = std::function<void(Level level, const QString& line)>;
   static constexpr int kMaxCycle = 4;
 
   // Writes to standard error, in the journal's form when standard error is the journal
@@ -31,6 +34,9 @@ class Log {
   Log();
   explicit Log(Sink sink, Format format = Format::Stamped);
   ~Log();
+
+  // From now on lines go to sink, in format; what is held back goes with them.
+  void setSink(LevelSink sink, Format format);
 
   Log(const Log&) = delete;
   Log& operator=(const Log&) = delete;
@@ -59,7 +65,7 @@ class Log {
   void emitEntry(const Entry& e);
   void writeCount();
 
-  Sink m_sink;
+  LevelSink m_sink;
   Format m_format = Format::Stamped;
   QList<Entry> m_recent;   // the last lines written, newest last (at most 2 * kMaxCycle)
   QList<Entry> m_cycle;    // the repeating lines while a repetition lasts

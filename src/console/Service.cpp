@@ -14,6 +14,8 @@
 #include "data/TFDM.h"
 #include "gateways/soap/SoapService.h"
 #include "platform/CurlEventWait.h"
+#include "platform/EventLog.h"
+#include "platform/ServiceControl.h"
 #include "platform/StopRequest.h"
 #include "platform/SystemdNotify.h"
 #include "sending/TSender.h"
@@ -30,6 +32,9 @@ struct Service::Impl {
   std::unique_ptr<TSender> sender;
   SystemdNotify systemd;
   QTimer retry;
+  // Counts the service manager's check point up while a phase is pending.
+  QTimer checkPoint;
+  servicestatus::Phase phase = servicestatus::Phase::Starting;
   // systemd's watchdog: pinged from the loop while the service is where it should be (waiting
   // for the database, in a pass, or with the scan timer running), and before each statement,
   // so a run of statements that each take up to their time-out does not count as a hang.
@@ -51,6 +56,7 @@ struct Service::Impl {
   Impl(Service& service, Log& l, ServiceOptions o)
       : q(service), log(l), options(o), prompts(l), op(l) {
     retry.setSingleShot(true);
+    checkPoint.setInterval(servicestatus::kCheckPointEveryMs);
     op.statusChanged = [this](const QString& text) { notify("STATUS=" + text.toUtf8()); };
     // A first scan with a long queue takes long: its first row done shows it works.
     op.rowDone = [this] { becomeReady(); };
@@ -67,6 +73,20 @@ struct Service::Impl {
   }
 
   void notify(const QByteArray& state) { systemd.send(state); }
+
+  void enter(servicestatus::Phase next) {
+    using servicestatus::Phase;
+    // Stopping is where a run ends; a start is over once it ran or waits for its database.
+    if (phase == Phase::Stopping || (next == Phase::Starting && phase != Phase::Starting))
+      return;
+    phase = next;
+    if (phase == Phase::Starting || phase == Phase::Stopping)
+      checkPoint.start();
+    else
+      checkPoint.stop();
+    if (q.phaseChanged)
+      q.phaseChanged(phase);
+  }
 
   // Whether the service is where it should be: a database retry pending, a pass under way,
   // the scan timer running, or scanning switched off by a zero interval.
@@ -90,6 +110,7 @@ struct Service::Impl {
       return;
     ready = true;
     notify("READY=1");
+    enter(servicestatus::Phase::Running);
   }
 
   // Runs fn; an error that leaves it is logged as the window's error box would show it.
@@ -111,6 +132,7 @@ struct Service::Impl {
     done = true;
     retry.stop();
     watchdog.stop();
+    checkPoint.stop();
     if (sender)
       sender->TimerSMS.stop();
     if (code == Stopped)
@@ -140,6 +162,7 @@ struct Service::Impl {
 };
 
 void Service::Impl::begin() {
+  enter(servicestatus::Phase::Starting);
   log.info(QStringLiteral("Ulakhan hizmeti başlıyor; ayarlar: ") +
            QDir::toNativeSeparators(settingsFilePath()));
   dm.readHeldSettings();
@@ -164,6 +187,12 @@ void Service::Impl::connectDatabase() {
     return;
   try {
     dm.DB();
+  } catch (const EDatabaseSettingsError& e) {
+    // No wait helps a connection string that names nothing this machine can open.
+    log.error(checkLineText({Verdict::Fail, QStringLiteral("Veritabanı"), exceptionText(e),
+                             settingName(ini::ConnectionStr)}));
+    refuse();
+    return;
   } catch (const std::exception& e) {
     if (failingSinceMs < 0)
       failingSinceMs = clock.elapsed();
@@ -179,6 +208,9 @@ void Service::Impl::connectDatabase() {
                  .arg(exceptionText(e))
                  .arg(nextRetryMs / 1000.0, 0, 'f', nextRetryMs % 1000 ? 1 : 0));
     notify("STATUS=Veritabanına bağlanılamadı; yeniden denenecek.");
+    // Windows sends no stop to a service that is still starting: a wait of minutes must be
+    // stoppable.
+    enter(servicestatus::Phase::WaitingForDatabase);
     retry.start(nextRetryMs);
     nextRetryMs = std::min(nextRetryMs * 2, options.longestRetryMs);
     return;
@@ -243,6 +275,10 @@ Service::Service(Log& log, ServiceOptions options, QObject* parent)
     : QObject(parent), d(std::make_unique<Impl>(*this, log, options)) {
   connect(&d->retry, &QTimer::timeout, this, [this] { d->connectDatabase(); });
   connect(&d->watchdog, &QTimer::timeout, this, [this] { d->ping(); });
+  connect(&d->checkPoint, &QTimer::timeout, this, [this] {
+    if (phaseChanged)
+      phaseChanged(d->phase);
+  });
 }
 
 Service::~Service() {
@@ -279,6 +315,7 @@ void Service::stop(const QString& why) {
   }
   d->stopping = true;
   d->notify("STOPPING=1");
+  d->enter(servicestatus::Phase::Stopping);
   d->op.stop();
   if (d->sender)
     d->sender->requestStop();
@@ -291,17 +328,37 @@ void Service::stop(const QString& why) {
 }
 
 int runService(Log& log, ServiceOptions options) {
-  StopRequest requests;
+  ServiceControl manager(QString::fromLatin1(kWindowsServiceName));
+  std::unique_ptr<StopRequest> requests;
+  std::unique_ptr<EventLog> events;
   Service service(log, options);
   int code = Service::Stopped;
-  QObject::connect(&requests, &StopRequest::requested, &service,
-                   [&service](const QString& why) { service.stop(why); });
+  const auto stop = [&service](const QString& why) { service.stop(why); };
+  if (manager.active()) {
+    // No console, no standard error: the Event Log keeps the lines, with their level and time.
+    events = std::make_unique<EventLog>(QString::fromLatin1(kWindowsServiceName));
+    EventLog* sink = events.get();
+    log.setSink(
+        [sink](Level level, const QString& line) {
+          sink->write(level == Level::Error  ? EventLog::Type::Error
+                      : level == Level::Warn ? EventLog::Type::Warning
+                                             : EventLog::Type::Information,
+                      line);
+        },
+        Log::Format::Plain);
+    QObject::connect(&manager, &ServiceControl::requested, &service, stop);
+    service.phaseChanged = [&manager](servicestatus::Phase phase) { manager.report(phase); };
+  } else {
+    requests = std::make_unique<StopRequest>();
+    QObject::connect(requests.get(), &StopRequest::requested, &service, stop);
+  }
   QObject::connect(&service, &Service::finished, &service, [&code](int c) {
     code = c;
     QCoreApplication::exit(c);
   });
   service.start();
   QCoreApplication::exec();
+  manager.finish(code);
   return code;
 }
 

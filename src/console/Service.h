@@ -1,7 +1,10 @@
 #pragma once
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
+
+#include "platform/ServiceStatus.h"
 
 class TFDM;
 class TSender;
@@ -29,7 +32,13 @@ struct ServiceOptions {
 // scan ran (or sent its first row), STATUS= with each new status-bar text, STOPPING=1 at a stop, and, when a watchdog
 // is set (WATCHDOG_USEC), WATCHDOG=1 every half time-out while it is where it should be.
 // Settings that --check fails as making sending impossible, in the settings file or, once the
-// database is reached, in the database and the program's folder, end it with Unusable.
+// database is reached, in the database and the program's folder, and connection settings that
+// name no database this machine can open, end it with Unusable.
+//
+// Its phases (servicestatus::Phase) go to phaseChanged, for the Windows service manager:
+// starting until the first scan ran, waiting while the database is out of reach, running,
+// stopping once a stop was asked for; a pending phase is told again every
+// servicestatus::kCheckPointEveryMs while it lasts, so that the manager sees it move.
 class Service final : public QObject {
   Q_OBJECT
  public:
@@ -50,6 +59,8 @@ class Service final : public QObject {
   TFDM& dm();
   TSender* sender();  // null until the database was reached
 
+  std::function<void(servicestatus::Phase)> phaseChanged;
+
  signals:
   void finished(int exitCode);
 
@@ -59,7 +70,12 @@ class Service final : public QObject {
 };
 
 // Runs the service in the application's event loop until it ends, with the system's stop
-// requests (SIGTERM, SIGHUP, Ctrl+C) wired to Service::stop. Returns the exit code.
+// requests wired to Service::stop: under the Windows service manager its stop, shutdown and
+// preshutdown (and the log goes to the Event Log, source "Ulakhan"), elsewhere SIGTERM, SIGHUP,
+// Ctrl+C. Returns the exit code.
 int runService(Log& log, ServiceOptions options = {});
+
+// The service's name under the Windows service manager, and its Event Log source.
+inline constexpr const char* kWindowsServiceName = "Ulakhan";
 
 }  // namespace console

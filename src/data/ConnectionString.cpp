@@ -119,7 +119,7 @@ QString qtOdbcDatabaseName(const QString& odbc) {
   if (has(".dsn")) {
     if (startsWith("FILEDSN="))
       return withEmptyLastAttribute(trimmed.mid(8));
-    throw EDatabaseError(QStringLiteral(
+    throw EDatabaseSettingsError(QStringLiteral(
         "Bağlantı tanımında \".dsn\" geçiyor; Qt'nin ODBC sürücüsü bunu dosya DSN'i sanar. "
         "Dosya DSN'i için FILEDSN= yazınız, yoksa adı değiştiriniz"));
   }
@@ -127,7 +127,7 @@ QString qtOdbcDatabaseName(const QString& odbc) {
     return withEmptyLastAttribute(odbc);
   if (startsWith("DSN="))
     return withEmptyLastAttribute(trimmed.mid(4));
-  throw EDatabaseError(QStringLiteral("Bağlantı tanımı tanınmadı: DSN veya Driver bulunamadı"));
+  throw EDatabaseSettingsError(QStringLiteral("Bağlantı tanımı tanınmadı: DSN veya Driver bulunamadı"));
 }
 
 QStringList installedOdbcDrivers() {
@@ -158,6 +158,25 @@ QStringList installedOdbcDrivers() {
   if (!names.contains(QLatin1String("SQL Server"), Qt::CaseInsensitive))
     names << QStringLiteral("SQL Server");
 #endif
+  return names;
+}
+
+QStringList installedOdbcDataSources() {
+  QStringList names;
+  SQLHENV env = SQL_NULL_HENV;
+  if (SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env))) {
+    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    SQLWCHAR name[SQL_MAX_DSN_LENGTH + 1];
+    SQLWCHAR description[512];
+    SQLSMALLINT nameLength = 0, descriptionLength = 0;
+    SQLUSMALLINT direction = SQL_FETCH_FIRST;
+    while (SQL_SUCCEEDED(SQLDataSourcesW(env, direction, name, SQLSMALLINT(std::size(name)), &nameLength,
+                                         description, SQLSMALLINT(std::size(description)), &descriptionLength))) {
+      names << QString::fromUtf16(reinterpret_cast<const char16_t*>(name));
+      direction = SQL_FETCH_NEXT;
+    }
+    SQLFreeHandle(SQL_HANDLE_ENV, env);
+  }
   return names;
 }
 
@@ -232,13 +251,13 @@ ConnectionSpec mapConnectionString(const QString& text, const QStringList& odbcD
     valueOf(parts, {"DSN"}, &dsn);
     const QString driverName = valueOf(parts, {"Driver"}, &drv);
     if (!dsn && !drv)
-      throw EDatabaseError(QStringLiteral(
+      throw EDatabaseSettingsError(QStringLiteral(
           "Bağlantı tanımı tanınmadı: Provider, DSN veya Driver bulunamadı"));
     // unixODBC also takes the driver library itself, by its full path, without registration.
     const QFileInfo driverFile(driverName);
     const bool driverLibrary = driverFile.isAbsolute() && driverFile.isFile();
     if (drv && !driverLibrary && !odbcDrivers.contains(driverName, Qt::CaseInsensitive))
-      throw EDatabaseError(QStringLiteral("ODBC sürücüsü kurulu değil: ") + driverName);
+      throw EDatabaseSettingsError(QStringLiteral("ODBC sürücüsü kurulu değil: ") + driverName);
     spec.driver = QStringLiteral("QODBC");
     spec.databaseName = text;
     bool versionGiven = false;
@@ -254,7 +273,7 @@ ConnectionSpec mapConnectionString(const QString& text, const QStringList& odbcD
   if (prov == QLatin1String("SQLITE")) {
     QString file = valueOf(parts, {"Data Source"});
     if (file.isEmpty())
-      throw EDatabaseError(QStringLiteral("SQLite bağlantısında Data Source (dosya) yok"));
+      throw EDatabaseSettingsError(QStringLiteral("SQLite bağlantısında Data Source (dosya) yok"));
     if (QFileInfo(file).isRelative())
       file = QDir(exeDir).filePath(file);
     spec.driver = QStringLiteral("QSQLITE");
@@ -268,7 +287,7 @@ ConnectionSpec mapConnectionString(const QString& text, const QStringList& odbcD
   if (prov.startsWith(QLatin1String("MSDASQL"))) {
     const QString dsn = valueOf(parts, {"Data Source", "DSN"});
     if (dsn.isEmpty() && !hasExtended)
-      throw EDatabaseError(QStringLiteral("MSDASQL bağlantısında Data Source (DSN) yok"));
+      throw EDatabaseSettingsError(QStringLiteral("MSDASQL bağlantısında Data Source (DSN) yok"));
     if (!dsn.isEmpty())
       odbc << QStringLiteral("DSN=") + odbcValue(dsn);
     const QString database = valueOf(parts, {"Initial Catalog"});
@@ -281,13 +300,13 @@ ConnectionSpec mapConnectionString(const QString& text, const QStringList& odbcD
              prov.startsWith(QLatin1String("MSOLEDBSQL"))) {
     const QString driver = pickSqlServerDriver(odbcDrivers);
     if (driver.isEmpty())
-      throw EDatabaseError(QStringLiteral(
+      throw EDatabaseSettingsError(QStringLiteral(
           "SQL Server ODBC sürücüsü kurulu değil (ODBC Driver 18/17 for SQL Server, "
           "SQL Server Native Client 11.0, FreeTDS veya SQL Server)"));
     odbc << QStringLiteral("Driver=") + odbcValue(driver);
     const QString server = valueOf(parts, {"Data Source", "Server", "Address", "Addr"});
     if (server.isEmpty())
-      throw EDatabaseError(QStringLiteral("SQL Server bağlantısında Data Source (sunucu) yok"));
+      throw EDatabaseSettingsError(QStringLiteral("SQL Server bağlantısında Data Source (sunucu) yok"));
     // OLE DB writes a named instance as HOST\INSTANCE and a port as HOST,PORT (maybe after
     // "tcp:"). Microsoft's drivers take that as written; FreeTDS would send "HOST,PORT" as
     // the server's name in its login, which a server may refuse, so it gets host and port
@@ -325,7 +344,7 @@ ConnectionSpec mapConnectionString(const QString& text, const QStringList& odbcD
       return spec;
     }
   } else {
-    throw EDatabaseError(QStringLiteral("Bilinmeyen bağlantı sağlayıcısı (Provider): ") + provider);
+    throw EDatabaseSettingsError(QStringLiteral("Bilinmeyen bağlantı sağlayıcısı (Provider): ") + provider);
   }
   if (!uid.isEmpty())
     odbc << QStringLiteral("UID=") + odbcValue(uid);

@@ -16,8 +16,12 @@ struct ConnectionSpec {
 // built-in "SQL Server" driver.
 QStringList installedOdbcDrivers();
 
+// The ODBC data sources (DSN) this process's driver manager knows, user and system ones.
+QStringList installedOdbcDataSources();
+
 // Maps text. A string that fits no known form, a provider we do not know or a driver that is
-// not installed raises EDatabaseError naming which; the text never holds the password.
+// not installed raises EDatabaseSettingsError (an EDatabaseError) naming which; the text never
+// holds the password.
 // exeDir: the folder a relative SQLite file is taken from.
 ConnectionSpec mapConnectionString(const QString& text, const QStringList& odbcDrivers,
                                    const QString& exeDir);

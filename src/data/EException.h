@@ -29,6 +29,14 @@ class EDatabaseUnreachable : public EDatabaseError {
   using EDatabaseError::EDatabaseError;
 };
 
+// The connection settings name no database this machine can open (an empty or malformed
+// connection string, a driver or data source that is not installed): trying again will not
+// help until the settings or the machine change.
+class EDatabaseSettingsError : public EDatabaseError {
+ public:
+  using EDatabaseError::EDatabaseError;
+};
+
 // The database is still busy with earlier work of the window (a statement waiting for a slow
 // server); this one was not started.
 class EDatabaseBusy : public EDatabaseError {

@@ -100,6 +100,10 @@ QSqlDatabase TFDM::DB() {
     return db;
   } catch (const EDatabaseBusy&) {
     throw;
+  } catch (const EDatabaseSettingsError& e) {
+    if (d->settingUp)
+      d->setUpFailure = e.message();
+    throw;
   } catch (const EDatabaseError& e) {
     if (d->settingUp)
       d->setUpFailure = e.message();
@@ -131,7 +135,7 @@ QSqlDatabase TFDM::connect() {
   const ConnectionSpec spec = mapConnectionString(CurrentConnectionString, installedOdbcDrivers(),
                                                   AppPaths::executableDir());
   if (!QSqlDatabase::isDriverAvailable(spec.driver))
-    throw EDatabaseError(QStringLiteral("Qt veritabanı sürücüsü kurulu değil: ") + spec.driver);
+    throw EDatabaseSettingsError(QStringLiteral("Qt veritabanı sürücüsü kurulu değil: ") + spec.driver);
   if (spec.driver == QLatin1String("QSQLITE")) {
     // QSQLITE would fail with a vague text, or not at all: name the cause.
     const QFileInfo file(spec.databaseName);
@@ -169,6 +173,19 @@ QSqlDatabase TFDM::connect() {
     const QString text = scrubSecret(sqlErrorText(d->db.lastError()), spec.password);
     d->db = QSqlDatabase();
     QSqlDatabase::removeDatabase(d->connName);
+    // A data source the driver manager does not know is a matter of the settings or of this
+    // machine's set-up, not of a server that may come back.
+    if (d->serverConnection) {
+      QString dsn;
+      for (const auto& part : parseConnectionString(spec.databaseName))
+        if (part.first.compare(QLatin1String("DSN"), Qt::CaseInsensitive) == 0)
+          dsn = part.second;
+      if (!dsn.isEmpty() && !installedOdbcDataSources().contains(dsn, Qt::CaseInsensitive))
+        throw EDatabaseSettingsError(QStringLiteral("ODBC veri kaynağı (DSN) \"%1\" bu bilgisayarda tanımlı değil; "
+                                                    "ODBC Veri Kaynakları (64 bit) ile sistem DSN'i olarak tanımlayın "
+                                                    "ya da bağlantı tanımını değiştirin. Sürücünün yanıtı: %2")
+                                         .arg(dsn, text));
+    }
     throw EDatabaseError(text);
   }
   if (spec.driver == QLatin1String("QSQLITE")) {

@@ -7,6 +7,7 @@
 #include "platform/AppPaths.h"
 #include "platform/ProfileFile.h"
 #include "platform/Prompts.h"
+#include "settings/ProgramFolder.h"
 #include "settings/SettingsPath.h"
 
 namespace {
@@ -54,15 +55,18 @@ QString settingsFilePath() { return existingCase(AppPaths::executableDir(), QStr
 
 QString ReadIniValue(const QString& file, const QString& section, const QString& key,
                      const QString& def) {
+  QString path;
   try {
-    const QString path = settings::resolveIniPath(file);
+    path = settings::resolveIniPath(file);
     const QString value = profile::readString(path, section, key, kMissing);
     if (value != kMissing || settings::lookingOnly())
       return value == kMissing ? def : value;
     profile::writeString(path, section, key, def);
     return def;
   } catch (const std::exception& e) {
-    prompts::current().showMessage(QString::fromUtf8(e.what()));
+    // Said once at start for the whole folder, not again for every key.
+    if (!settings::folderReportedFor(path))
+      prompts::current().showMessage(QString::fromUtf8(e.what()));
   } catch (...) {
   }
   return def;

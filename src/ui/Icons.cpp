@@ -43,6 +43,33 @@ QPixmap drawDatabase(int size) {
   p.drawRoundedRect(QRectF(26, 15, 5, 10), 1.5, 1.5);
   return pm;
 }
+
+QImage drawApplication(int size) {
+  QImage img(size, size, QImage::Format_ARGB32_Premultiplied);
+  img.fill(Qt::transparent);
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.scale(size / 32.0, size / 32.0);
+  QLinearGradient tile(0, 0, 0, 32);
+  tile.setColorAt(0, QColor(52, 132, 214));
+  tile.setColorAt(1, QColor(22, 78, 150));
+  p.setPen(Qt::NoPen);
+  p.setBrush(tile);
+  p.drawRoundedRect(QRectF(1, 1, 30, 30), 6, 6);
+  // The bubble, its tail at the lower left.
+  QPainterPath bubble;
+  bubble.addRoundedRect(QRectF(5, 6, 22, 15), 5, 5);
+  QPainterPath tail;
+  tail.moveTo(9, 19);
+  tail.lineTo(8, 27);
+  tail.lineTo(16, 20);
+  tail.closeSubpath();
+  p.setBrush(Qt::white);
+  p.drawPath(bubble.united(tail));
+  p.setBrush(QColor(22, 78, 150));
+  for (qreal x : {10.5, 16.0, 21.5}) p.drawEllipse(QPointF(x, 13.5), 2.1, 2.1);
+  return img;
+}
 }  // namespace
 
 namespace Icons {
@@ -51,6 +78,14 @@ QIcon database() {
   for (int s : kSizes) icon.addPixmap(drawDatabase(s));
   return icon;
 }
+
+QIcon application() {
+  QIcon icon;
+  for (int s : {16, 24, 32, 48, 64, 256}) icon.addPixmap(QPixmap::fromImage(drawApplication(s)));
+  return icon;
+}
+
+QImage applicationImage(int size) { return drawApplication(size); }
 
 QIcon forDarkBackground(const QIcon& icon) {
   const auto grey = [](const QColor& c) { return c.alpha() > 0 && c.hslSaturation() < 60; };

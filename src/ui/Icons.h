@@ -1,7 +1,15 @@
 #pragma once
 #include <QIcon>
 
+#include <QImage>
+
 namespace Icons {
+// The program's own picture (window, Start menu, Programs and Features): a white speech
+// bubble with three dots on a blue tile.
+QIcon application();
+// The same picture drawn at size x size pixels, for the icon file the Windows installer
+// carries.
+QImage applicationImage(int size);
 // The database connection: a cylinder with a plug, drawn at 16 and 32 pixels (the style has
 // no large picture for it).
 QIcon database();

@@ -75,6 +75,26 @@ TEST(ConsoleLog, holdsBackRepeatsAndCountsThem) {
                                   "2026-07-14T10:00:04+03:00 INFO  (önceki satır 1 kez daha yinelendi)"}));
 }
 
+// The Event Log keeps its own time and level: each entry is the text alone, its level beside
+// it; repeats are counted as anywhere, the count at the cycle's gravest level.
+TEST(ConsoleLog, intoALogWithItsOwnTimeAndLevelEachEntryIsTheTextAloneWithItsLevel) {
+  MovableClock clock;
+  QList<QPair<Level, QString>> entries;
+  Log log([](const QString&) { ADD_FAILURE() << "the old sink still gets lines"; });
+  log.setSink([&](Level level, const QString& text) { entries.append({level, text}); }, Log::Format::Plain);
+  for (int i = 0; i < 3; ++i) {
+    log.error("Sağlayıcıya bağlanılamadı\nayrıntı");
+    log.info("Toplam 0 Adet SMS Gönderildi...");
+  }
+  log.warn("Veritabanına bağlanılamadı");
+  const QList<QPair<Level, QString>> expected{
+      {Level::Error, "Sağlayıcıya bağlanılamadı | ayrıntı"},
+      {Level::Info, "Toplam 0 Adet SMS Gönderildi..."},
+      {Level::Error, "(önceki 2 satır 2 kez daha yinelendi)"},
+      {Level::Warn, "Veritabanına bağlanılamadı"}};
+  EXPECT_EQ(entries, expected);
+}
+
 TEST(ConsoleLog, reportsALastingRepetitionEveryTenMinutes) {
   MovableClock clock;
   Recorded r;
@@ -230,6 +250,10 @@ TEST(CommandLine, picksTheCommandOrTheWindowOrRefusesTheLine) {
       {{"--send-test", "05321112233", "Deneme mesajı"}, Command::SendTest, {"05321112233", "Deneme mesajı"}},
       {{"--send-test", "--", "-1", "--eksi"}, Command::SendTest, {"-1", "--eksi"}},
       {{"--held"}, Command::Held},
+      {{"--install-service"}, Command::InstallService},
+      {{"--uninstall-service"}, Command::UninstallService},
+      {{"--install-service", "now"}, Command::Invalid, {}, {}, "--install-service başka argüman almaz: now"},
+      {{"--install-service", "--uninstall-service"}, Command::Invalid},
       {{"--release", "42"}, Command::Release, {"42"}},
       {{"--mark-sent=42"}, Command::MarkSent, {"42"}},
       {{"--report"}, Command::Report},

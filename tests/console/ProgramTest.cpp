@@ -217,6 +217,15 @@ TEST_F(ProgramTest, exitStatusesTellAUsageErrorFromSettingsFromAFailedCheck) {
       {"a misnamed column", {"--service"}, [&] { setSetting(ini::TelField, "TELEFON"); }, 2,
        "telefon sütunu \"TELEFON\""},
       {"a settings file there already", {"--init"}, {}, 1, "zaten var; değiştirilmedi"},
+      // Settings that name no database: no wait and no restart helps.
+      {"no connection string", {"--service"}, [&] { setSetting(ini::ConnectionStr, ""); }, 2,
+       "→ ayar: [Veritabani] ConnectionStr"},
+      {"a data source this machine does not have", {"--service"},
+       [&] { setSetting(ini::ConnectionStr, "Provider=MSDASQL.1;Persist Security Info=False;Data Source=ULAKHAN_YOK;"); },
+       2, "ODBC veri kaynağı (DSN) \"ULAKHAN_YOK\" bu bilgisayarda tanımlı değil"},
+#ifndef Q_OS_WIN
+      {"a Windows service on Linux", {"--install-service"}, {}, 1, "yalnız Windows'ta"},
+#endif
   };
   const QByteArray good = bytesOf(iniPath());
   for (const Case& c : cases) {
@@ -330,6 +339,45 @@ TEST_F(ProgramTest, checkFailsOnADatabaseTheServiceUserCannotWrite) {
     EXPECT_TRUE(service.err.contains(c.says.mid(6))) << service.err.toStdString();
     ::chmod(QFile::encodeName(c.path).constData(), mode);
   }
+  EXPECT_EQ(server.requestCount(), 0u);
+}
+
+// A program folder the service's user cannot write: one line naming it, whatever number of
+// settings are missing from the file, which stays as it was; the commands that write there
+// say it too, the ones that only look do not.
+TEST_F(ProgramTest, unwritableProgramFolderIsSaidInOneLineNotOncePerMissingKey) {
+  if (!root())
+    GTEST_SKIP() << "needs root to run the program as another user";
+  rollbackCopy();
+  giveFolderToServiceUser();
+  QString text = readTextFile(iniPath());
+  for (const IniKey* k : {&ini::KontrolAraligi, &ini::TaramaOtomatikAktif, &ini::FastSmsYeniVersiyon, &ini::AccountNumber})
+    text.remove(QRegularExpression("(?m)^" + QRegularExpression::escape(k->keyName()) + "=.*\n"));
+  writeTextFile(iniPath(), text.toUtf8());
+  const QByteArray before = bytesOf(iniPath());
+  const int mode = modeOf(dir.path());
+  ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0555), 0);
+  const QString said = "Programın klasörüne yazılamıyor: " + dir.path() + ".";
+  const auto countOf = [](const QString& all, const QString& part) { return all.count(part); };
+
+  const Outcome service = runProgram({"--service"}, RunOptions::serviceUser());
+  EXPECT_EQ(service.status, 2) << service.err.toStdString();
+  EXPECT_EQ(countOf(service.err, said), 1) << service.err.toStdString();
+  EXPECT_TRUE(service.err.contains("ERROR " + said)) << service.err.toStdString();
+  EXPECT_EQ(countOf(service.err, "Unable to write"), 0) << service.err.toStdString();
+  EXPECT_EQ(countOf(service.err, "Ayarlar dosyasına"), 0) << service.err.toStdString();
+
+  const Outcome held = runProgram({"--held"}, RunOptions::serviceUser());
+  EXPECT_EQ(countOf(held.err, said), 1) << held.err.toStdString();
+  const Outcome init = runProgram({"--init", "--force"}, RunOptions::serviceUser());
+  EXPECT_EQ(init.status, 1);
+  EXPECT_EQ(countOf(init.err, said), 1) << init.err.toStdString();
+  const Outcome status = runProgram({"--status"}, RunOptions::serviceUser());
+  EXPECT_EQ(status.status, 0) << status.err.toStdString();
+  EXPECT_EQ(countOf(status.err + status.out, said), 0) << "looking needs no folder to write in";
+
+  ::chmod(QFile::encodeName(dir.path()).constData(), mode);
+  EXPECT_EQ(bytesOf(iniPath()), before);
   EXPECT_EQ(server.requestCount(), 0u);
 }
 

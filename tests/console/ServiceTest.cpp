@@ -281,3 +281,65 @@ TEST_F(ConsoleTest, service_skipsItsPassWhileAnotherCopySendsFromTheQueue) {
   EXPECT_EQ(skippedPasses, 1) << logLines.join("\n").toStdString();
   EXPECT_EQ(phonesReceived(), QStringList{"905321112233"});
 }
+
+// What the Windows service manager is told, in order: starting until the first scan's first
+// row, running, stopping from the stop request until the row under way is done; the pending
+// phases told again while they last.
+TEST_F(ConsoleTest, service_tellsItsPhases_startingRunningAndStoppingWhileTheRowUnderWayFinishes) {
+  using servicestatus::Phase;
+  for (int i = 1; i <= 4; ++i)
+    addRow(QString("90532000000%1").arg(i), QString("Mesaj %1").arg(i));
+  QList<Phase> phases;
+  Service service(log);
+  service.phaseChanged = [&](Phase p) { phases << p; };
+  // The stop comes from another thread while the second call is under way, queued to the
+  // service's thread as the service manager's handler queues it.
+  auto served = std::make_shared<std::atomic<int>>(0);
+  server.setHandler([served, &service](const RecordedRequest&) {
+    ScriptedReply reply(200, "text/plain", "ID:" + std::to_string(++*served));
+    if (*served == 2) {
+      QMetaObject::invokeMethod(&service, [&service] { service.stop("SERVICE_CONTROL_STOP"); }, Qt::QueuedConnection);
+      reply.delayMs = servicestatus::kCheckPointEveryMs * 2 + 500;
+    }
+    return reply;
+  });
+  const int code = runUntilFinished(service, 20000);
+  EXPECT_EQ(code, Service::Stopped);
+  ASSERT_FALSE(phases.isEmpty());
+  EXPECT_EQ(phases.first(), Phase::Starting);
+  const qsizetype running = phases.indexOf(Phase::Running);
+  const qsizetype stopping = phases.indexOf(Phase::Stopping);
+  ASSERT_GE(running, 1);
+  ASSERT_GT(stopping, running);
+  for (qsizetype i = stopping; i < phases.size(); ++i)
+    EXPECT_EQ(phases[i], Phase::Stopping) << i;
+  // The slow call outlasted a check point or two: stop-pending was told again meanwhile.
+  EXPECT_GE(phases.size() - stopping, 2) << phases.size();
+  EXPECT_TRUE(logHas("SERVICE_CONTROL_STOP alındı; gönderim işlenen satırdan sonra bitecek, ardından duracak."))
+      << logLines.join("\n").toStdString();
+  // Nothing lost, nothing twice: the row under way was marked, no later row was started.
+  EXPECT_EQ(phonesReceived(), (QStringList{"905320000001", "905320000002"}));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM SMS WHERE DURUM=1"), 2);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM LOG"), 2);
+}
+
+TEST_F(ConsoleTest, service_waitingForItsDatabaseTellsItCanBeStoppedAndStopsAtOnce) {
+  using servicestatus::Phase;
+  setSetting(ini::ConnectionStr, "Provider=SQLite;Data Source=yok/hotel.db");
+  console::ServiceOptions options;
+  options.firstRetryMs = 100;
+  options.longestRetryMs = 100;
+  QList<Phase> phases;
+  Service service(log, options);
+  service.phaseChanged = [&](Phase p) { phases << p; };
+  const int code = runUntilFinished(service, 10000, [&] {
+    if (phases.contains(Phase::WaitingForDatabase))
+      service.stop("SERVICE_CONTROL_STOP");
+  });
+  EXPECT_EQ(code, Service::Stopped);
+  ASSERT_GE(phases.size(), 2);
+  EXPECT_EQ(phases.first(), Phase::Starting);
+  EXPECT_TRUE(phases.contains(Phase::WaitingForDatabase));
+  EXPECT_FALSE(phases.contains(Phase::Running));
+  EXPECT_TRUE(logHas("Veritabanına bağlanılamadı")) << logLines.join("\n").toStdString();
+}
