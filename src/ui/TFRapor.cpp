@@ -24,16 +24,25 @@
 
 namespace {
 
+// Two lines each, so that thirteen columns fit a window 1024 pixels wide; the durations
+// share a column each, median and 95 in 100 (the CSV keeps them apart).
 const QStringList& countHeaders() {
-  static const QStringList h = {QStringLiteral("Kuyruğa alınan"), QStringLiteral("Gönderilen"),
-                                QStringLiteral("İletildi"),        QStringLiteral("Ret"),
-                                QStringLiteral("İletilemedi"),     QStringLiteral("Belirsiz"),
-                                QStringLiteral("Bekliyor"),        QStringLiteral("Bekletilen"),
-                                QStringLiteral("SMS (parça)"),     QStringLiteral("Yeniden\ngönderilen"),
-                                QStringLiteral("Kuyruktan gönd.\nmedyan (sn)"),
-                                QStringLiteral("Kuyruktan gönd.\n%95 (sn)"),
-                                QStringLiteral("Gönd.den teslime\nmedyan (sn)"),
-                                QStringLiteral("Gönd.den teslime\n%95 (sn)")};
+  static const QStringList h = {QStringLiteral("Kuyruğa\nalınan"), QStringLiteral("Gönderilen"),
+                                QStringLiteral("İletildi"),         QStringLiteral("Ret"),
+                                QStringLiteral("İletilemedi"),      QStringLiteral("Belirsiz"),
+                                QStringLiteral("Bekliyor"),         QStringLiteral("Bekletilen"),
+                                QStringLiteral("SMS\n(parça)"),     QStringLiteral("Yeniden\ngönderilen"),
+                                QStringLiteral("Bekleme (sn)\nmedyan / %95"),
+                                QStringLiteral("Teslim (sn)\nmedyan / %95")};
+  return h;
+}
+
+const QStringList& headerTips() {
+  static const QStringList h = {
+      QString(), QString(), QString(), QString(), QString(), QString(), QString(), QString(), QString(),
+      QStringLiteral("Bir kez sonucu bilinmeyen gönderimden sonra yeniden gönderilip sağlayıcının yanıtladığı mesajlar"),
+      QStringLiteral("Kuyruğa alınıştan (GTARIH) sağlayıcıya gönderime geçen saniye: ortanca ve %95 (yakın sıra)"),
+      QStringLiteral("Gönderimden ilk \"iletildi\" durumunun gelişine geçen saniye: ortanca ve %95 (yakın sıra)")};
   return h;
 }
 
@@ -43,8 +52,9 @@ QStringList values(const report::Counts& c, const report::Durations& waited, con
                    c.resent})
     out << QString::number(n);
   // A dash where the send history timed nothing.
-  for (qint64 v : {waited.median, waited.p95, took.median, took.p95})
-    out << (v < 0 ? QStringLiteral("–") : QString::number(v));
+  for (const report::Durations& d : {waited, took})
+    out << (d.count == 0 ? QStringLiteral("–")
+                         : QString::number(d.median) + QStringLiteral(" / ") + QString::number(d.p95));
   return out;
 }
 
@@ -52,12 +62,18 @@ QTableWidget* makeTable(const QString& firstHeader, QWidget* parent) {
   auto* t = new QTableWidget(parent);
   t->setColumnCount(1 + int(countHeaders().size()));
   t->setHorizontalHeaderLabels(QStringList{firstHeader} + countHeaders());
+  for (int i = 0; i < headerTips().size(); ++i)
+    if (!headerTips()[i].isEmpty())
+      t->horizontalHeaderItem(i + 1)->setToolTip(headerTips()[i]);
   t->setEditTriggers(QAbstractItemView::NoEditTriggers);
   t->setSelectionBehavior(QAbstractItemView::SelectRows);
   t->verticalHeader()->hide();
   t->verticalHeader()->setDefaultSectionSize(t->fontMetrics().height() + 8);
   t->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
   t->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+  // The two durations are wider than a count: they take what their texts need.
+  for (int c = t->columnCount() - 2; c < t->columnCount(); ++c)
+    t->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
   t->setAlternatingRowColors(true);
   return t;
 }

@@ -55,7 +55,7 @@ TEST_F(UiTest, reportWindowShowsTodayAndSavesTheCsvItShows) {
   // queued, sent, delivered, refused, undelivered, unknown, awaiting, held, parts, resent, and
   // no times without a send history
   EXPECT_EQ(today, QStringList({QDate::currentDate().toString("dd.MM.yyyy"), "4", "3", "1", "1", "0", "0", "1", "0", "4",
-                                "0", "–", "–", "–", "–"}));
+                                "0", "–", "–"}));
   EXPECT_EQ(rapor->tblTurler->rowCount(), 3);
   // The sent rows under the settings' provider, the only one the queue table can name.
   ASSERT_EQ(rapor->tblSaglayicilar->rowCount(), 1);
