@@ -88,6 +88,8 @@ struct World {
     db.commit();
   }
 
+  QString historyPath() const { return dir.file(QStringLiteral("Ulakhan.History.db")); }
+
   // The send history as the send pass leaves it: every sent row, sent 0-10 minutes after it
   // was queued, its delivery state 5 s to 5 minutes after that where it got one.
   void record() {
@@ -97,7 +99,8 @@ struct World {
     QDateTime clock;
     Clock::setNowOverride([&clock] { return clock; });
     {
-      SendHistory h(SendHistory::defaultPath());
+      // Each world's own file: the worlds' queues have the same name (queue.db beside them).
+      SendHistory h(historyPath());
       h.setQueue(Outbox::queueIdOf(dm->CurrentConnectionString, dm->SMSTable, dm->KeyField));
       QRandomGenerator rng(7);
       int n = 0;
@@ -160,8 +163,7 @@ void BM_Report30Days(benchmark::State& state) {
   report::Report r;
   for (auto _ : state) {
     report::Source s = report::sourceOf(*w.dm, Clock::now());
-    if (!history)
-      s.historyPath.clear();
+    s.historyPath = history ? w.historyPath() : QString();
     r = report::build(s, report::periodFor(report::PeriodChoice::Last30Days, today));
     benchmark::DoNotOptimize(r.total.queued);
   }
