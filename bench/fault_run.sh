@@ -24,6 +24,11 @@
 #   sighup   SIGHUP to the service at random moments inside provider calls, then restarted
 #   typing   in the window, a new row's phone is typed and scans run while its text is not:
 #            nothing of it may be sent until it is saved, then it goes out once, whole
+#   campaign a campaign at the default pace (--service, 1 s scans) while urgent rows (a kind
+#            of "Öncelikli Mesaj Türleri") arrive one every few seconds: each must reach the
+#            provider within the scan interval + 1 s, ahead of the campaign
+#   fastkill the service killed (SIGKILL) at random moments of a batch sent at pace 0, and
+#            started again until the queue is empty
 # Per scenario it prints: rows, rows flagged sent, messages lost (flagged, never received),
 # messages received twice and more than twice, resends the program recorded, messages held
 # back, kills (and how many fell inside a provider call), hotel LOG rows missing or doubled.
@@ -45,7 +50,7 @@ while [ $# -gt 0 ]; do
     --slow-ms) slow="$2"; shift 2 ;;
     --scenario) scenario="$2"; shift 2 ;;
     --keep) keep=1; shift ;;
-    -h|--help) sed -n '2,32p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,38p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "fault_run: unknown argument $1" >&2; exit 2 ;;
   esac
 done
@@ -464,6 +469,73 @@ run_typing() {
   end_scenario
 }
 
+# set_scan KEY VALUE: a key of [Tarama] in the demo's settings, replaced or added.
+set_scan() {
+  local ini="$work/demo/Ulakhan.Ini"
+  if grep -q "^$1=" "$ini"; then sed -i "s|^$1=.*|$1=$2|" "$ini"
+  else sed -i "s|^\[Tarama\]\$|[Tarama]\n$1=$2|" "$ini"; fi
+}
+
+run_campaign() {
+  begin_scenario 0 120
+  setup campaign
+  sql "UPDATE SMS SET SMSTUR='KAMPANYA'"
+  set_scan "Gönderim Arası Bekleme (ms)" 500
+  set_scan "Öncelikli Mesaj Türleri" "CIN, VIP*"
+  start_service "$work/demo" "$work/service.err"
+  sleep 4
+  local n=0 late=0 worst=0 i queued got lat kind
+  for i in $(seq 1 10); do
+    kind=$([ $((i % 2)) = 0 ] && echo "vip-giriş" || echo "cin")
+    sql "INSERT INTO SMS (TEL, MESAJ, DURUM, SMSTUR) VALUES (printf('90555%07d', $i), 'acil-$i', 0, '$kind')"
+    queued=$(date +%s.%N)
+    got=""
+    for _ in $(seq 1 100); do
+      grep -q "	acil-$i\$" "$work/sim.log" && { got=$(date +%s.%N); break; }
+      sleep 0.05
+    done
+    n=$((n + 1))
+    if [ -z "$got" ]; then late=$((late + 1)); worst=99
+    else
+      lat=$(awk -v a="$queued" -v b="$got" 'BEGIN { printf "%.2f", b - a }')
+      worst=$(awk -v a="$worst" -v b="$lat" 'BEGIN { print (b > a) ? b : a }')
+      awk -v l="$lat" 'BEGIN { exit !(l > 2.0) }' && late=$((late + 1))
+    fi
+    sleep 3
+  done
+  local behind
+  behind=$(sql "SELECT count(*) FROM SMS WHERE DURUM=0 AND SMSTUR='KAMPANYA'")
+  rows=$((rows + n))
+  wait_empty $((rows * 2 + 60)) || echo "campaign: the queue did not empty in time" >&2
+  stop_service "$svc_pid" campaign
+  echo "campaign $n urgent rows during a campaign of $((rows - n)) at 500 ms: worst $worst s (bound 2 s: 1 s scans + 1 s), late $late; campaign rows still queued when the last urgent one went: $behind"
+  [ "$late" = 0 ] || miss "campaign: $late urgent rows later than 2 s (worst $worst s)"
+  [ "$behind" -gt 0 ] || miss "campaign: the campaign ended before the urgent rows were tried (make it longer)"
+  report campaign
+  end_scenario
+}
+
+run_fastkill() {
+  begin_scenario 0 6000
+  setup fastkill
+  set_scan "Gönderim Arası Bekleme (ms)" 0
+  local k=0 in_call=0 calling
+  while [ "$k" -lt 12 ] && [ "$(unsent)" != 0 ]; do
+    start_service "$work/demo" "$work/service.err"
+    sleep "$(awk -v r=$RANDOM 'BEGIN{printf "%.2f", 0.5 + (r % 1500) / 1000}')"
+    kill -KILL "$svc_pid" 2>/dev/null; wait "$svc_pid" 2>/dev/null
+    k=$((k + 1))
+    calling=$(sqlite3 -batch -noheader "$work/demo/Ulakhan.Outbox.db" \
+      "SELECT count(*) FROM outbox WHERE state='calling'" 2>/dev/null || echo 0)
+    [ "$calling" -gt 0 ] && in_call=$((in_call + 1))
+  done
+  start_service "$work/demo" "$work/service.err"
+  wait_empty 120 || echo "fastkill: the queue did not empty in time" >&2
+  stop_service "$svc_pid" fastkill
+  report fastkill "$k" "$in_call"
+  end_scenario
+}
+
 start_dismisser
 run_one() {
   case "$1" in
@@ -479,11 +551,13 @@ run_one() {
     nullrow) run_nullrow ;;
     sighup) run_sighup ;;
     typing) run_typing ;;
+    campaign) run_campaign ;;
+    fastkill) run_fastkill ;;
     *) echo "fault_run: unknown scenario $1" >&2; exit 2 ;;
   esac
 }
 if [ "$scenario" = all ]; then
-  for s in kill lock missing two slow garbage drop symlink lockdel errorbox nullrow sighup typing; do run_one "$s"; done
+  for s in kill lock missing two slow garbage drop symlink lockdel errorbox nullrow sighup typing campaign fastkill; do run_one "$s"; done
 else
   for s in ${scenario//,/ }; do run_one "$s"; done
 fi

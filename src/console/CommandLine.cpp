@@ -24,6 +24,7 @@
 #include "platform/ConsoleAttach.h"
 #include "platform/ServiceInstall.h"
 #include "data/ConnectionString.h"
+#include "sending/BatchProgress.h"
 #include "sending/SendHistory.h"
 #include "sending/TSender.h"
 #include "settings/ProgramFolder.h"
@@ -166,8 +167,16 @@ int runStatus() {
     const QueueCounts counts = readQueueCounts(dm, providerOrNone(dm), now);
     for (const QString& line : queueStatusLines(dm, counts, now))
       out(line);
-    // Only a journal that is there: looking must not leave one behind.
-    if (QFileInfo::exists(TSender::outboxPath())) {
+    // A long batch under way in this folder (the service's, or a window's) says how far it is,
+    // and what it counted as held: its journal is busy while it sends.
+    const std::optional<batchprogress::Record> batch = batchprogress::readRecord(batchprogress::recordPath(), now);
+    if (batch)
+      out(QStringLiteral("Gönderim sürüyor:          ") + batchprogress::text(batch->progress));
+    if (batch && batch->held >= 0) {
+      out(QStringLiteral("Bekletilen (sonucu belirsiz): ") + QString::number(batch->held) +
+          (batch->held > 0 ? QStringLiteral("  (liste: ulakhan --held)") : QString()));
+    } else if (QFileInfo::exists(TSender::outboxPath())) {
+      // Only a journal that is there: looking must not leave one behind.
       Outbox box(TSender::outboxPath());
       box.setQueue(Outbox::queueIdOf(dm.CurrentConnectionString, dm.SMSTable, dm.KeyField));
       const qsizetype held = box.held().size();

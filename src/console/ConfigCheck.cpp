@@ -255,6 +255,14 @@ void checkQueueTable(const QSqlDatabase& db, const TFDM& dm, SendProvider provid
       put(fail(subject, QStringLiteral("%1 sütunu %2 tablosunda yok; sağlayıcının yanıtı buraya yazılır")
                             .arg(quoted(fixed), quoted(dm.SMSTable))));
   }
+  // Urgent kinds need the kind column; without it the rows go in the queue's order.
+  if (!sendrules::KindPriority(ReadIniValue(dm.SettingsPath, ini::OncelikliMesajTurleri)).isEmpty() &&
+      !hasColumn(columns, QStringLiteral("SMSTUR")))
+    put(warn(subject,
+             QStringLiteral("SMSTUR sütunu %1 tablosunda yok: öncelikli türler ayarı etkisiz, mesajlar "
+                            "kuyruktaki sırayla gönderilir")
+                 .arg(quoted(dm.SMSTable)),
+             settingName(ini::OncelikliMesajTurleri)));
   if (!found.isEmpty())
     put(ok(subject, found.join(QStringLiteral(", "))));
 }
@@ -567,6 +575,29 @@ SettingsReview reviewSettings(const TFDM& dm) {
     else
       r.lines << ok(interval, QString::number(seconds) + QStringLiteral(" sn"));
   }
+
+  const QString pace = QStringLiteral("Gönderim arası bekleme");
+  const QString paceText = ReadIniValue(f, ini::GonderimAraBekleme);
+  if (const std::optional<int> ms = sendrules::rowPauseMs(paceText))
+    r.lines << ok(pace, *ms == 0 ? QStringLiteral("0 ms: sağlayıcı yanıtladıkça") : QString::number(*ms) + QStringLiteral(" ms"));
+  else
+    r.lines << warn(pace,
+                    quoted(paceText) + QStringLiteral(" 0 ile %1 arasında bir tam sayı (milisaniye) değil; "
+                                                      "varsayılan %2 ms kullanılır")
+                                           .arg(sendrules::kMaxRowPauseMs)
+                                           .arg(sendrules::kDefaultRowPauseMs),
+                    settingName(ini::GonderimAraBekleme));
+
+  const QString urgent = QStringLiteral("Öncelikli mesaj türleri");
+  const sendrules::KindPriority priority(ReadIniValue(f, ini::OncelikliMesajTurleri));
+  if (priority.isEmpty())
+    r.lines << ok(urgent, QStringLiteral("yok: mesajlar kuyruktaki sırayla gönderilir"));
+  else
+    r.lines << ok(urgent, priority.entries().join(QStringLiteral(" → ")) + QStringLiteral(", sonra diğerleri"));
+  for (const QString& e : priority.ineffective())
+    r.lines << warn(urgent, quoted(e) + QStringLiteral(" etkisiz (tekrar ya da tek başına \"*\" her türü kapsadıktan sonra)"),
+                    settingName(ini::OncelikliMesajTurleri));
+
   r.lines << historyLine(f);
   return r;
 }

@@ -69,6 +69,14 @@ void ConsoleOperator::messageEvent(const MessageEvent& e) {
   m_log.write(e.kind == MessageEvent::Kind::Sent ? Level::Info : Level::Warn, messageEventText(e));
 }
 
+void ConsoleOperator::batchProgress(const BatchProgress& p) {
+  if (p.done || !statusChanged)
+    return;
+  const QString text = QStringLiteral("Gönderiliyor: ") + batchprogress::text(p);
+  m_status = text;
+  statusChanged(text);
+}
+
 void ConsoleOperator::setProgress(bool, const QString& text) {
   if (text == m_progress)
     return;

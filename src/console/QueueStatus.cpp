@@ -5,6 +5,7 @@
 #include "data/SqlError.h"
 #include "data/SqlStatement.h"
 #include "data/TFDM.h"
+#include "sending/BatchProgress.h"
 
 namespace console {
 
@@ -88,19 +89,7 @@ QueueCounts readQueueCounts(TFDM& dm, sendrules::SendProvider provider, const QD
   return c;
 }
 
-QString ageText(qint64 seconds) {
-  if (seconds < 0)
-    seconds = 0;
-  const qint64 days = seconds / 86400, hours = seconds / 3600 % 24, minutes = seconds / 60 % 60,
-               secs = seconds % 60;
-  if (days > 0)
-    return QStringLiteral("%1 gün %2 sa").arg(days).arg(hours);
-  if (hours > 0)
-    return QStringLiteral("%1 sa %2 dk").arg(hours).arg(minutes);
-  if (minutes > 0)
-    return QStringLiteral("%1 dk %2 sn").arg(minutes).arg(secs);
-  return QStringLiteral("%1 sn").arg(secs);
-}
+QString ageText(qint64 seconds) { return batchprogress::durationText(seconds); }
 
 QStringList queueStatusLines(const TFDM& dm, const QueueCounts& c, const QDateTime& now) {
   QStringList out;

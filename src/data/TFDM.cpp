@@ -280,6 +280,32 @@ bool TFDM::mayHaveRows(const QString& select) {
   return any;
 }
 
+std::optional<QVariant> TFDM::firstValue(const QString& sql, const QVariantList& values) {
+  QSqlDatabase db = DB();
+  if (d->kind != SqlDialect::Kind::SQLite) {
+    const QList<QVariantList> rows = select(sql, values);
+    if (rows.isEmpty())
+      return std::nullopt;
+    return rows.first().value(0);
+  }
+  if (statementLog)
+    statementLog(sql);
+  // Its one column stays one column whatever the table gains, so keeping it is safe.
+  QSqlQuery& query = keptStatement(db, sql);
+  for (qsizetype i = 0; i < values.size(); ++i)
+    query.bindValue(int(i), values[i]);
+  if (!query.exec()) {
+    const QSqlError error = query.lastError();
+    d->repeated.remove(sql);
+    raiseSqlError(error);
+  }
+  std::optional<QVariant> value;
+  if (query.next())
+    value = query.value(0);
+  query.finish();
+  return value;
+}
+
 sqlstatement::Result TFDM::run(const QString& sql, const QVariantList& values) {
   QSqlDatabase db = DB();
   if (statementLog)
@@ -327,8 +353,21 @@ void TFDM::execTogether(const QList<Statement>& statements) {
   if (!db.transaction())
     raiseSqlError(db.lastError());
   try {
-    for (const Statement& s : statements)
-      exec(s.sql, s.values);
+    // A sent row's writes are the same few statements every time: kept compiled.
+    for (const Statement& s : statements) {
+      if (statementLog)
+        statementLog(s.sql);
+      QSqlQuery& query = keptStatement(db, s.sql);
+      for (qsizetype i = 0; i < s.values.size(); ++i)
+        query.bindValue(int(i), s.values[i]);
+      const bool ran = query.exec();
+      const QSqlError error = query.lastError();
+      query.finish();
+      if (query.isSelect())
+        d->repeated.remove(s.sql);
+      if (!ran)
+        raiseSqlError(error);
+    }
     if (!db.commit())
       raiseSqlError(db.lastError());
   } catch (...) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <QDateTime>
 #include <QObject>
 #include <QSqlDatabase>
@@ -68,6 +69,11 @@ class TFDM : public QObject {
     QVariantList values;
   };
   void execTogether(const QList<Statement>& statements);
+
+  // The first column of the first row of a statement that names its one column (no "*"),
+  // or none when it returns no row. On SQLite the statement is kept compiled: a pass asks the
+  // same thing of every row it sends.
+  std::optional<QVariant> firstValue(const QString& sql, const QVariantList& values);
 
   // exec() for a text run again and again unchanged (the jobs at every pass): on SQLite a
   // compiled statement that returns no rows is kept for the next run, as compiling a job over

@@ -19,6 +19,10 @@ constexpr const char* kUserAgent = "Ulakhan/1.0";
 
 thread_local HttpExchange t_lastExchange;
 
+// The connections and TLS sessions of the ConnectionReuse scopes of this thread.
+thread_local CURLSH* t_share = nullptr;
+thread_local int t_shareDepth = 0;
+
 std::mutex g_caMutex;
 QString g_caBundle;  // guarded by g_caMutex
 
@@ -66,6 +70,8 @@ struct HttpClient::Impl {
   QByteArray caBundle;  // fixed when the client is made
 
   // Per-request state, reset by perform().
+  int requestStarts = 0;
+  bool refusedRepeat = false;
   QByteArray body;
   QByteArray statusLine;
   bool tooLarge = false;
@@ -80,6 +86,19 @@ struct HttpClient::Impl {
     }
     self->body.append(data, qsizetype(n));
     return n;
+  }
+
+  // libcurl repeats a request by itself when a kept-alive connection dies before any answer;
+  // for a message the provider may already have taken that would be a second copy nobody
+  // counts. A request is sent once per call: a second start within one call is refused, and
+  // the call fails as one that went out and got no answer.
+  static int onRequest(void* user, char*, char*, int, int) {
+    auto* self = static_cast<Impl*>(user);
+    if (++self->requestStarts > 1) {
+      self->refusedRepeat = true;
+      return CURL_PREREQFUNC_ABORT;
+    }
+    return CURL_PREREQFUNC_OK;
   }
 
   static size_t onHeader(char* data, size_t size, size_t count, void* user) {
@@ -110,6 +129,9 @@ HttpResponse HttpClient::Impl::perform(const QString& url, const QByteArray& pay
   curl_easy_setopt(curl, CURLOPT_POST, 1L);
   curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(payload.size()));
   curl_easy_setopt(curl, CURLOPT_POSTFIELDS, payload.constData());
+  requestStarts = 0;
+  refusedRepeat = false;
+  curl_easy_setopt(curl, CURLOPT_SHARE, t_share);
   curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(readTimeoutMs));
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(connectTimeoutMs));
   curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE,
@@ -135,17 +157,22 @@ HttpResponse HttpClient::Impl::perform(const QString& url, const QByteArray& pay
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     t_lastExchange.sent = requestSize > 0;
     t_lastExchange.status = status;
-    t_lastExchange.aborted = rc == CURLE_ABORTED_BY_CALLBACK;
+    t_lastExchange.aborted = rc == CURLE_ABORTED_BY_CALLBACK && !refusedRepeat;
   }
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
   curl_slist_free_all(headers);
   curl_easy_setopt(curl, CURLOPT_POSTFIELDS, nullptr);
+  // The connection stays in the scope's cache; the handle may outlive the scope.
+  curl_easy_setopt(curl, CURLOPT_SHARE, nullptr);
 
   if (rc != CURLE_OK) {
     body.clear();
     if (tooLarge || rc == CURLE_FILESIZE_EXCEEDED)
       throw HttpError(HttpError::Kind::TooLarge,
                       QStringLiteral("Reply larger than %1 bytes").arg(maxResponseBytes));
+    if (refusedRepeat)
+      throw HttpError(HttpError::Kind::Transport,
+                      QStringLiteral("Bağlantı istek gönderildikten sonra yanıtsız kapandı"));
     if (rc == CURLE_ABORTED_BY_CALLBACK)
       throw HttpError(HttpError::Kind::Aborted, QStringLiteral("İstek yarıda bırakıldı (program kapanıyor)"));
     throw HttpError(rc == CURLE_OPERATION_TIMEDOUT ? HttpError::Kind::Timeout
@@ -199,6 +226,8 @@ HttpClient::HttpClient() : d(std::make_unique<Impl>()) {
     curl_easy_setopt(c, CURLOPT_CAINFO, d->caBundle.constData());
     curl_easy_setopt(c, CURLOPT_CAPATH, nullptr);
   }
+  curl_easy_setopt(c, CURLOPT_PREREQFUNCTION, &Impl::onRequest);
+  curl_easy_setopt(c, CURLOPT_PREREQDATA, d.get());
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &Impl::onBody);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, d.get());
   curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &Impl::onHeader);
@@ -257,6 +286,26 @@ void HttpClient::connectOnly(const QString& url) {
   if (rc != CURLE_OK)
     throw HttpError(rc == CURLE_OPERATION_TIMEDOUT ? HttpError::Kind::Timeout : HttpError::Kind::Transport,
                     transferErrorText(rc, d->errorBuffer));
+}
+
+HttpClient::ConnectionReuse::ConnectionReuse() {
+  ensureGlobalInit();
+  if (t_shareDepth++ > 0)
+    return;
+  t_share = curl_share_init();
+  if (!t_share)
+    return;  // each request opens its own connection, as without the scope
+  curl_share_setopt(t_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+  curl_share_setopt(t_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+  curl_share_setopt(t_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+}
+
+HttpClient::ConnectionReuse::~ConnectionReuse() {
+  if (--t_shareDepth > 0 || !t_share)
+    return;
+  // Every handle gave the share back after its request, so it is not in use.
+  curl_share_cleanup(t_share);
+  t_share = nullptr;
 }
 
 void HttpClient::setDefaultCaBundle(const QString& pemPath) {

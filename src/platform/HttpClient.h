@@ -98,6 +98,19 @@ class HttpClient final {
   // made afterwards. Empty restores the system store.
   static void setDefaultCaBundle(const QString& pemPath);
 
+  // While one lives on a thread, the requests of every client on that thread share their
+  // connections and TLS sessions: a batch of messages to one provider endpoint goes over one
+  // connection (opened again when the provider closes it) instead of one per message. The
+  // requests themselves stay byte for byte as they were; cookies stay each client's own. Scopes
+  // nest; the outermost one closes the connections it kept.
+  class ConnectionReuse final {
+   public:
+    ConnectionReuse();
+    ~ConnectionReuse();
+    ConnectionReuse(const ConnectionReuse&) = delete;
+    ConnectionReuse& operator=(const ConnectionReuse&) = delete;
+  };
+
  private:
   struct Impl;
   std::unique_ptr<Impl> d;

@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+#include "sending/BatchProgress.h"
+
 // What became of one queued message in a send pass: the service logs each, the window counts
 // the refusals and the held-back rows.
 struct MessageEvent {
@@ -40,13 +42,16 @@ class Operator {
   // Repaint the window; let it process pending user-interface messages once.
   virtual void repaint() = 0;
   virtual void processEvents() = 0;
-  // The pause after each row (500 ms in the program; benchmarks set zero).
+  // The pause after each row ("Gönderim Arası Bekleme (ms)"; benchmarks set zero).
   virtual void pause(int ms) = 0;
 
   // One message's outcome, as it happens. Nothing by default.
   virtual void messageEvent(const MessageEvent& event) {}
   // How many messages are held back for the operator now (after every pass that looked).
   virtual void setHeldBack(int count) {}
+  // How far a batch of more than 50 rows has come, as it goes (a few times a second at most),
+  // and once more with done set when it ends. Nothing by default.
+  virtual void batchProgress(const BatchProgress& progress) {}
   // The send history cannot be written (why, in words for the operator), told once when the
   // trouble begins; an empty text when it can again. Sending goes on either way: nothing here
   // may wait for a person. Nothing by default.

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -63,7 +64,10 @@ struct Outbox::Impl {
   QString queue;
   bool opened = false;
   bool trimmed = false;     // old resend records dropped (once a run)
+  bool synced = true;       // commits reach the disk before they return (synchronous=FULL)
   FileIdentity identity;    // the file this object began with
+  // Statements prepared once per opening: a sent message runs the same few every time.
+  QHash<QString, QSqlQuery> prepared;
 
   [[noreturn]] void fail(const QString& what, const QString& cause) const {
     throw EException(QStringLiteral("Gönderim kaydı (%1) %2: %3")
@@ -110,6 +114,7 @@ struct Outbox::Impl {
       fail(QStringLiteral("açılamadı"), cause);
     }
     opened = true;
+    synced = true;
     if (!identity.valid)
       identity = fileIdentity(path);
     try {
@@ -145,6 +150,7 @@ struct Outbox::Impl {
 
   void closeConnection() {
     if (!opened) return;
+    prepared.clear();
     {
       QSqlDatabase db = QSqlDatabase::database(connName, false);
       db.close();
@@ -153,13 +159,44 @@ struct Outbox::Impl {
     opened = false;
   }
 
-  QSqlQuery run(const QString& sql, const QVariantList& binds = {}) {
-    QSqlQuery q(db());
-    q.setForwardOnly(true);
-    if (!q.prepare(sql)) fail(QStringLiteral("okunamadı"), q.lastError().text());
-    for (const QVariant& v : binds) q.addBindValue(v);
-    if (!q.exec()) fail(QStringLiteral("yazılamadı"), q.lastError().text());
+  // Whether the next commits wait for the disk. Only what must survive a power loss does: an
+  // entry before its call goes out, a message held back, the operator's release.
+  void setSynced(bool on) {
+    if (opened && synced == on)
+      return;
+    db();
+    run(on ? QStringLiteral("PRAGMA synchronous=FULL") : QStringLiteral("PRAGMA synchronous=OFF"));
+    synced = on;
+  }
+
+  // A statement whose rows (or count) the caller reads; see each().
+  QSqlQuery query(const QString& sql, const QVariantList& binds = {}) {
+    const QSqlDatabase c = db();
+    auto it = prepared.find(sql);
+    if (it == prepared.end()) {
+      QSqlQuery q(c);
+      q.setForwardOnly(true);
+      if (!q.prepare(sql)) fail(QStringLiteral("okunamadı"), q.lastError().text());
+      it = prepared.insert(sql, q);
+    }
+    QSqlQuery& q = *it;
+    q.finish();  // what an earlier use left unread
+    for (qsizetype i = 0; i < binds.size(); ++i) q.bindValue(int(i), binds[i]);
+    if (!q.exec()) {
+      const QString cause = q.lastError().text();
+      prepared.erase(it);
+      fail(QStringLiteral("yazılamadı"), cause);
+    }
     return q;
+  }
+  // A statement whose rows nobody reads (a pragma's answer included), let go at once.
+  void run(const QString& sql, const QVariantList& binds = {}) { query(sql, binds).finish(); }
+  // Reads every row of a statement run by query(), then lets it go: a prepared statement left
+  // open would keep a transaction from committing.
+  template <typename Fn>
+  void each(QSqlQuery q, Fn fn) {
+    while (q.next()) fn(q);
+    q.finish();
   }
 
   Entry entryOf(const QSqlQuery& q) const {
@@ -177,11 +214,11 @@ struct Outbox::Impl {
   }
 
   QList<Entry> entries(const QString& where, const QVariantList& binds) {
-    QSqlQuery q = run(QStringLiteral("SELECT ") + columns() + QStringLiteral(" FROM outbox WHERE queue=?") +
+    QSqlQuery q = query(QStringLiteral("SELECT ") + columns() + QStringLiteral(" FROM outbox WHERE queue=?") +
                           where + QStringLiteral(" ORDER BY started"),
                       QVariantList{queue} + binds);
     QList<Entry> out;
-    while (q.next()) out.append(entryOf(q));
+    each(q, [&](const QSqlQuery& r) { out.append(entryOf(r)); });
     return out;
   }
 
@@ -246,7 +283,12 @@ QList<Outbox::Entry> Outbox::all() { return d->entries(QString(), {}); }
 
 Outbox::Entry Outbox::begin(const QString& key, const QString& phone, const QString& textHash,
                             const QString& provider, const QDateTime& now) {
-  std::optional<Entry> earlier = find(key);
+  return begin(key, phone, textHash, provider, now, find(key));
+}
+
+Outbox::Entry Outbox::begin(const QString& key, const QString& phone, const QString& textHash,
+                            const QString& provider, const QDateTime& now,
+                            const std::optional<Entry>& earlier) {
   Entry e;
   e.key = key;
   e.phone = phone;
@@ -260,12 +302,18 @@ Outbox::Entry Outbox::begin(const QString& key, const QString& phone, const QStr
       earlier->phone == phone && earlier->textHash == textHash)
     e.resends = earlier->resends + 1;
   QSqlDatabase db = d->db();
+  d->setSynced(true);
+  const QString insert = QStringLiteral("INSERT OR REPLACE INTO outbox (queue, ") + Impl::columns() +
+                         QStringLiteral(") VALUES (?,?,?,?,?,?,?,?,NULL,NULL)");
+  const QVariantList values{d->queue, key, phone, textHash, provider, now.toString(Qt::ISODateWithMs),
+                            QString::fromLatin1(stateName(State::Calling)), e.resends};
+  if (e.resends == 0) {
+    d->run(insert, values);  // one statement: atomic by itself
+    return e;
+  }
   db.transaction();
   try {
-    d->run(QStringLiteral("INSERT OR REPLACE INTO outbox (queue, ") + Impl::columns() +
-               QStringLiteral(") VALUES (?,?,?,?,?,?,?,?,NULL,NULL)"),
-           {d->queue, key, phone, textHash, provider, now.toString(Qt::ISODateWithMs),
-            QString::fromLatin1(stateName(State::Calling)), e.resends});
+    d->run(insert, values);
     if (e.resends > 0)
       d->run(QStringLiteral("INSERT INTO resends (queue, rowkey, phone, texthash, provider, at, "
                             "resends) VALUES (?,?,?,?,?,?,?)"),
@@ -280,40 +328,39 @@ Outbox::Entry Outbox::begin(const QString& key, const QString& phone, const QStr
 }
 
 void Outbox::accepted(const QString& key, const std::optional<QString>& operatorId,
-                      const std::optional<QString>& sonuc) {
+                      const std::optional<QString>& sonuc, Durability durability) {
+  d->setSynced(durability == Durability::Synced);
   d->run(QStringLiteral("UPDATE outbox SET state='accepted', operatorid=?, sonuc=? "
                         "WHERE queue=? AND rowkey=?"),
          {optionalText(operatorId), optionalText(sonuc), d->queue, key});
 }
 
 void Outbox::hold(const QString& key) {
+  d->setSynced(true);
   d->run(QStringLiteral("UPDATE outbox SET state='held' WHERE queue=? AND rowkey=?"), {d->queue, key});
 }
 
 bool Outbox::release(const QString& key) {
-  QSqlQuery q = d->run(
+  d->setSynced(true);
+  QSqlQuery q = d->query(
       QStringLiteral("UPDATE outbox SET state='released' WHERE queue=? AND rowkey=? AND state='held'"),
       {d->queue, key});
-  return q.numRowsAffected() > 0;
+  const bool released = q.numRowsAffected() > 0;
+  q.finish();
+  return released;
 }
 
 void Outbox::clear(const QString& key) {
-  d->run(QStringLiteral("PRAGMA synchronous=OFF"));
-  try {
-    d->run(QStringLiteral("DELETE FROM outbox WHERE queue=? AND rowkey=?"), {d->queue, key});
-  } catch (...) {
-    d->run(QStringLiteral("PRAGMA synchronous=FULL"));
-    throw;
-  }
-  d->run(QStringLiteral("PRAGMA synchronous=FULL"));
+  d->setSynced(false);
+  d->run(QStringLiteral("DELETE FROM outbox WHERE queue=? AND rowkey=?"), {d->queue, key});
 }
 
 QList<Outbox::Entry> Outbox::resends() {
-  QSqlQuery q = d->run(QStringLiteral("SELECT rowkey, phone, texthash, provider, at, 'calling', "
+  QSqlQuery q = d->query(QStringLiteral("SELECT rowkey, phone, texthash, provider, at, 'calling', "
                                       "resends, NULL, NULL FROM resends WHERE queue=? "
                                       "ORDER BY at"),
                        {d->queue});
   QList<Entry> out;
-  while (q.next()) out.append(d->entryOf(q));
+  d->each(q, [&](const QSqlQuery& r) { out.append(d->entryOf(r)); });
   return out;
 }

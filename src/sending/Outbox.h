@@ -81,9 +81,17 @@ class Outbox final {
   // operator) means this call is a resend, counted and recorded. Returns the entry as stored.
   Entry begin(const QString& key, const QString& phone, const QString& textHash,
               const QString& provider, const QDateTime& now);
-  // The provider took the message; its answer, for the database writes.
+  // The same, with the entry find(key) gave just before (saves reading it again).
+  Entry begin(const QString& key, const QString& phone, const QString& textHash,
+              const QString& provider, const QDateTime& now, const std::optional<Entry>& earlier);
+  // The provider took the message; its answer, for the database writes. Unsynced, the record
+  // survives the program's death but maybe not a power loss: enough while the row's own
+  // commit follows at once, since that commit, once durable, keeps the message from being
+  // sent again by itself (and a power loss before it counts as one during the call: at most
+  // one resend). Synced when the row could not be written, so the record is all there is.
+  enum class Durability { Unsynced, Synced };
   void accepted(const QString& key, const std::optional<QString>& operatorId,
-                const std::optional<QString>& sonuc);
+                const std::optional<QString>& sonuc, Durability durability = Durability::Synced);
   // The outcome of a resend is unknown too: no pass sends it again.
   void hold(const QString& key);
   // The operator allows one more call of a held message. False when none is held by key.

@@ -1,5 +1,7 @@
 // The send pass: the queue read, each row sent, its answer, flag and LOG line written.
+#include <QElapsedTimer>
 #include <QScopeGuard>
+#include <algorithm>
 #include <optional>
 
 #include "data/EException.h"
@@ -20,8 +22,13 @@ using tsender::Running;
 namespace {
 
 const QString kSonuc = QStringLiteral("SONUC");
-const QString kOperatorId = QStringLiteral("OPERATORSMSID");
+// The message kind the priority list names.
 const QString kKindColumn = QStringLiteral("SMSTUR");
+// During a long batch the queue is looked at again for urgent rows this often at the most.
+constexpr int kUrgentLookMs = 5000;
+// A pause at least this long lets others open the journal meanwhile (--status, --held).
+constexpr int kJournalRestMs = 200;
+const QString kOperatorId = QStringLiteral("OPERATORSMSID");
 
 // A non-null text, so an empty answer is stored as empty text rather than NULL.
 QString storedText(const QString& text, int length) {
@@ -61,41 +68,62 @@ QString describeRow(const QueueRow& r, const QString& keyField) {
 
 }  // namespace
 
+void TSender::Impl::loadColumns() {
+  if (lengthsOf == dm.SMSTable)
+    return;
+  Dataset probe(QStringLiteral("qKolon"));
+  probe.setConnection([this] { return dm.DB(); });
+  probe.setUpdateTable(dm.SMSTable, dm.KeyField);
+  probe.setSql(QStringLiteral("SELECT * FROM ") + dm.SMSTable + QStringLiteral(" WHERE 1=0"));
+  probe.open();
+  lengths.clear();
+  for (const QString& f : probe.fieldNames())
+    lengths.insert(f.toUpper(), probe.fieldLength(f));
+  lengthsOf = dm.SMSTable;
+}
+
 int TSender::Impl::columnLength(const QString& column) {
-  if (lengthsOf != dm.SMSTable) {
-    Dataset probe(QStringLiteral("qKolon"));
-    probe.setConnection([this] { return dm.DB(); });
-    probe.setUpdateTable(dm.SMSTable, dm.KeyField);
-    probe.setSql(QStringLiteral("SELECT * FROM ") + dm.SMSTable + QStringLiteral(" WHERE 1=0"));
-    probe.open();
-    lengths.clear();
-    for (const QString& f : probe.fieldNames())
-      lengths.insert(f.toUpper(), probe.fieldLength(f));
-    lengthsOf = dm.SMSTable;
-  }
+  loadColumns();
   return lengths.value(column.toUpper(), -1);
 }
 
 bool TSender::Impl::hasColumn(const QString& column) {
-  columnLength(column);
+  loadColumns();
   return lengths.contains(column.toUpper());
 }
 
+TSender::Impl::RowColumns TSender::Impl::rowColumns(SendProvider provider) {
+  return {provider == SendProvider::TTMesaj, hasColumn(kKindColumn),
+          !dm.TarihField.isEmpty() && hasColumn(dm.TarihField)};
+}
+
+QString TSender::Impl::queueColumns(const RowColumns& c) const {
+  QString columns = dm.KeyField + QStringLiteral(", ") + dm.TelField + QStringLiteral(", ") + dm.MesajField;
+  if (c.id)
+    columns += QStringLiteral(", ID");
+  if (c.kind)
+    columns += QStringLiteral(", ") + kKindColumn;
+  if (c.date)
+    columns += QStringLiteral(", ") + dm.TarihField;
+  return columns;
+}
+
+QueueRow TSender::Impl::queueRow(const QVariantList& r, const RowColumns& c) const {
+  QueueRow row{r.value(0), r.value(1).toString(), r.value(2).toString(), c.id ? r.value(3).toString() : QString(),
+               QString()};
+  int at = c.id ? 4 : 3;
+  if (c.kind)
+    row.kind = r.value(at++).toString();  // NULL reads as empty text
+  if (c.date)
+    row.dated = r.value(at);
+  return row;
+}
+
 QList<QueueRow> TSender::Impl::readQueue(SendProvider provider) {
-  const bool withId = provider == SendProvider::TTMesaj;
-  QString select = QStringLiteral("SELECT ") + dm.KeyField + QStringLiteral(", ") + dm.TelField +
-                   QStringLiteral(", ") + dm.MesajField;
-  if (withId)
-    select += QStringLiteral(", ID");
-  // The kind and the date, for the send history, where the table has them.
-  const bool withKind = hasColumn(kKindColumn);
-  const bool withDate = !dm.TarihField.isEmpty() && hasColumn(dm.TarihField);
-  if (withKind)
-    select += QStringLiteral(", ") + kKindColumn;
-  if (withDate)
-    select += QStringLiteral(", ") + dm.TarihField;
-  select += QStringLiteral(" FROM ") + dm.SMSTable + QStringLiteral(" WHERE ") + dm.DurumField +
-            QStringLiteral("=0");
+  const RowColumns columns = rowColumns(provider);
+  const QString select = QStringLiteral("SELECT ") + queueColumns(columns) +
+                         QStringLiteral(" FROM ") + dm.SMSTable + QStringLiteral(" WHERE ") +
+                         dm.DurumField + QStringLiteral("=0");
   QList<QVariantList> rows;
   if (dm.dialect() == SqlDialect::Kind::SqlServer) {
     // The write check rides along: one round trip. When it fails, the check on its own says
@@ -115,22 +143,53 @@ QList<QueueRow> TSender::Impl::readQueue(SendProvider provider) {
   }
   QList<QueueRow> out;
   out.reserve(rows.size());
-  const int kindAt = withId ? 4 : 3;
-  const int dateAt = kindAt + (withKind ? 1 : 0);
   for (const QVariantList& r : rows)
-    out.append({r.value(0), r.value(1).toString(), r.value(2).toString(),
-                withId ? r.value(3).toString() : QString(), withKind ? r.value(kindAt).toString() : QString(),
-                withDate ? r.value(dateAt) : QVariant()});
+    out.append(queueRow(r, columns));
   return out;
+}
+
+int TSender::Impl::lookForUrgent(SendProvider provider, const sendrules::KindPriority& priority,
+                                 QList<QueueRow>& rows, qsizetype next, QSet<QString>& known) {
+  // Keys and kinds only: a campaign's thousands of texts are not read again every few seconds.
+  const QList<QVariantList> unsent = dm.select(
+      QStringLiteral("SELECT ") + dm.KeyField + QStringLiteral(", ") + kKindColumn + QStringLiteral(" FROM ") +
+      dm.SMSTable + QStringLiteral(" WHERE ") + dm.DurumField + QStringLiteral("=0"));
+  int added = 0;
+  for (const QVariantList& u : unsent) {
+    if (u.value(0).isNull())
+      continue;
+    const QString key = u.value(0).toString();
+    const int rank = priority.rank(u.value(1).toString());
+    if (rank >= priority.unlisted() || known.contains(key))
+      continue;
+    const RowColumns columns = rowColumns(provider);
+    const QList<QVariantList> found = dm.select(
+        QStringLiteral("SELECT ") + queueColumns(columns) + QStringLiteral(" FROM ") + dm.SMSTable +
+            QStringLiteral(" WHERE ") + dm.KeyField + QStringLiteral("=? AND ") + dm.DurumField +
+            QStringLiteral("=0"),
+        {u.value(0)});
+    if (found.isEmpty())
+      continue;  // sent or deleted meanwhile
+    QueueRow row = queueRow(found.first(), columns);
+    row.rank = priority.rank(row.kind);
+    // After the rows of its own rank already waiting, before every row of a later one.
+    qsizetype at = next;
+    while (at < rows.size() && rows[at].rank <= row.rank)
+      ++at;
+    rows.insert(at, row);
+    known.insert(key);
+    ++added;
+  }
+  return added;
 }
 
 bool TSender::Impl::stillUnsent(const QString& key) {
   const QString table = dm.UpdateTable.isEmpty() ? dm.SMSTable : dm.UpdateTable;
-  const QList<QVariantList> rows =
-      dm.select(QStringLiteral("SELECT ") + dm.DurumField + QStringLiteral(" FROM ") + table +
-                    QStringLiteral(" WHERE ") + dm.KeyField + QStringLiteral("=?"),
-                {key});
-  return !rows.isEmpty() && rows.first().value(0).toInt() == 0;
+  const std::optional<QVariant> flag =
+      dm.firstValue(QStringLiteral("SELECT ") + dm.DurumField + QStringLiteral(" FROM ") + table +
+                        QStringLiteral(" WHERE ") + dm.KeyField + QStringLiteral("=?"),
+                    {key});
+  return flag && flag->toInt() == 0;
 }
 
 void TSender::Impl::markSent(const SendAnswer& answer, const QString& key) {
@@ -187,7 +246,8 @@ TSender::Impl::RowResult TSender::Impl::sendRow(SendProvider provider, const Que
   const QString hash = Outbox::hashOf(row.text);
   const QString providerName = sendrules::providerName(provider);
   bool resend = false;
-  if (const std::optional<Outbox::Entry> earlier = box.find(key)) {
+  const std::optional<Outbox::Entry> earlier = box.find(key);
+  if (earlier) {
     const bool same = earlier->phone == row.phone && earlier->textHash == hash;
     if (same) {
       switch (earlier->state) {
@@ -216,7 +276,7 @@ TSender::Impl::RowResult TSender::Impl::sendRow(SendProvider provider, const Que
       }
     }
   }
-  const Outbox::Entry entry = box.begin(key, row.phone, hash, providerName, Clock::now());
+  const Outbox::Entry entry = box.begin(key, row.phone, hash, providerName, Clock::now(), earlier);
   if (resend)
     op.messageEvent({MessageEvent::Kind::Resent, key, row.phone, providerName,
                      QStringLiteral("önceki gönderimin sonucu bilinmiyor")});
@@ -240,10 +300,12 @@ TSender::Impl::RowResult TSender::Impl::sendRow(SendProvider provider, const Que
   const bool refusedNow = providercalls::refused(provider, answer);
   recordSent(provider, row, entry.resends, answer, refusedNow);
   // The acceptance goes into the journal before the database; when the journal cannot take
-  // it (a full disk), the database writes still go ahead, so the row is marked anyway.
+  // it (a full disk), the database writes still go ahead, so the row is marked anyway. It
+  // waits for the disk only when the row's own commit fails: a durable commit of the row
+  // says as much.
   bool recorded = true;
   try {
-    box.accepted(key, answer.operatorId, answer.sonuc);
+    box.accepted(key, answer.operatorId, answer.sonuc, Outbox::Durability::Unsynced);
   } catch (const std::exception& e) {
     recorded = false;
     say(exceptionText(e));
@@ -252,6 +314,13 @@ TSender::Impl::RowResult TSender::Impl::sendRow(SendProvider provider, const Que
     markSent(answer, key);
   } catch (...) {
     mayHavePending = true;
+    if (recorded) {
+      try {
+        box.accepted(key, answer.operatorId, answer.sonuc, Outbox::Durability::Synced);
+      } catch (const std::exception& e) {
+        say(exceptionText(e));
+      }
+    }
     throw;
   }
   if (recorded) {
@@ -268,6 +337,12 @@ TSender::Impl::RowResult TSender::Impl::sendRow(SendProvider provider, const Que
   return refusedNow ? RowResult::Refused : RowResult::Sent;
 }
 
+int TSender::Impl::rowPause() const {
+  if (rowPauseOverride >= 0)
+    return rowPauseOverride;
+  return sendrules::rowPauseMs(setting(ini::GonderimAraBekleme)).value_or(sendrules::kDefaultRowPauseMs);
+}
+
 void TSender::Impl::sendPass(TSender& s) {
   // A provider value that names no gateway stops scanning before anything is sent or marked.
   SendProvider provider = SendProvider::None;
@@ -282,8 +357,20 @@ void TSender::Impl::sendPass(TSender& s) {
   history().setKeepDays(SendHistory::keepDaysOf(setting(ini::GecmisGun)).value_or(SendHistory::kDefaultKeepDays));
   ::SQLCheck(dm);
   recoverPending();
+  const sendrules::KindPriority priority(setting(ini::OncelikliMesajTurleri));
+  bool byKind = !priority.isEmpty() && !archiveShown();
+  if (byKind && !hasColumn(kKindColumn)) {
+    // The hotel's own queue table may have no kind: its rows go in the queue's order.
+    byKind = false;
+    if (!toldNoKindColumn) {
+      toldNoKindColumn = true;
+      say(QStringLiteral("\"Öncelikli Mesaj Türleri\" ayarlı, ama %1 tablosunda %2 sütunu yok: mesajlar "
+                         "kuyruktaki sırayla gönderiliyor.")
+              .arg(dm.SMSTable, kKindColumn));
+    }
+  }
   // The archive tab lists sent rows, which a pass passes over.
-  const QList<QueueRow> rows = archiveShown() ? QList<QueueRow>() : readQueue(provider);
+  QList<QueueRow> rows = archiveShown() ? QList<QueueRow>() : readQueue(provider);
   if (heldCount != 0 || !rows.isEmpty())
     sweepJournal(rows);
   showHeld();
@@ -292,14 +379,51 @@ void TSender::Impl::sendPass(TSender& s) {
     return;
   }
   journal().checkUsable();
+  QSet<QString> known;
+  if (byKind) {
+    for (QueueRow& r : rows) {
+      r.rank = priority.rank(r.kind);
+      if (!r.key.isNull())
+        known.insert(r.key.toString());
+    }
+    // Urgent kinds first, in the list's order; within a kind, and for the rest, the queue's.
+    std::stable_sort(rows.begin(), rows.end(), [](const QueueRow& x, const QueueRow& y) { return x.rank < y.rank; });
+  }
 
   s.TimerSMS.stop();
   int count = 0, refusals = 0;
   QString lastRefusal;
   QStringList unsendableRows;
   inBatch = true;
+  // Every provider call of the batch to one endpoint goes over one connection.
+  const HttpClient::ConnectionReuse connections;
+  const bool showProgress = rows.size() > batchprogress::kShownAbove;
+  const QString progressFile = batchprogress::recordPath();
+  batchprogress::Estimator estimate;
+  QElapsedTimer sinceProgress, sinceRecord;
+  const auto tellProgress = [&](int remaining, bool done) {
+    if (!showProgress)
+      return;
+    BatchProgress p{count, remaining, estimate.secondsLeft(remaining), done};
+    if (done) {
+      p.secondsLeft.reset();
+      batchprogress::removeRecord(progressFile);
+      op.batchProgress(p);
+      return;
+    }
+    if (sinceProgress.isValid() && sinceProgress.elapsed() < 250)
+      return;
+    sinceProgress.start();
+    op.batchProgress(p);
+    if (!sinceRecord.isValid() || sinceRecord.elapsed() >= 1000) {
+      sinceRecord.start();
+      batchprogress::writeRecord(progressFile, p, heldCount, Clock::now());
+    }
+  };
+  qsizetype next = 0;
   const auto restore = qScopeGuard([&] {
     inBatch = false;
+    tellProgress(int(rows.size() - next), true);
     QString text = dateTimeText(Clock::now()) + QStringLiteral(" Toplam ") + QString::number(count) +
                    QStringLiteral(" Adet SMS Gönderildi...");
     if (refusals > 0)
@@ -327,11 +451,26 @@ void TSender::Impl::sendPass(TSender& s) {
     if (keyColumn >= 0)
       keyInEdit = dm.tSMS.storedValueAt(dm.tSMS.recNo(), keyColumn).toString();
   }
+  int pause = rowPause();
+  // Urgent rows queued while a long batch runs go next: the queue is looked at again at least
+  // this often (and no less often than the scan would look at it).
+  const int lookMs = s.TimerSMS.interval() > 0 ? std::min(kUrgentLookMs, s.TimerSMS.interval()) : kUrgentLookMs;
+  QElapsedTimer sinceLook;
+  sinceLook.start();
+  tellProgress(int(rows.size()), false);
   try {
     bool first = true;
-    for (const QueueRow& row : rows) {
+    for (; next < rows.size(); ++next) {
       if (!op.taramaDown() || stopRequested)
         break;
+      if (next > 0 && sinceLook.elapsed() >= lookMs) {
+        if (byKind)
+          lookForUrgent(provider, priority, rows, next, known);
+        pause = rowPause();  // an edited pace takes effect within the batch
+        sinceLook.restart();
+      }
+      // A copy: a look may insert rows into the list while this one is sent.
+      const QueueRow row = rows[next];
       // The database file was replaced meanwhile: another copy may be sending from the new one.
       if (!queueLock.stillHeld())
         RaiseError(QStringLiteral("Veritabanı dosyası gönderim sırasında değiştirilmiş, kuyruk kilidi "
@@ -367,11 +506,16 @@ void TSender::Impl::sendPass(TSender& s) {
         ++refusals;
         lastRefusal = answer;
       }
+      estimate.rowDone();
+      tellProgress(int(rows.size() - next - 1), false);
       if (history().flushDue())
         history().flush();
       op.repaint();
       op.processEvents();
-      op.pause(rowPauseMs);
+      // Commands that look into the journal (--status, --held) get their turn in a long pause.
+      if (pause >= kJournalRestMs && outbox)
+        outbox->close();
+      op.pause(pause);
     }
   } catch (const std::exception& e) {
     // A call cut short because the program is closing needs no box: its row is sent once

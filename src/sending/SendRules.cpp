@@ -1,5 +1,7 @@
 #include "sending/SendRules.h"
 
+#include <algorithm>
+
 namespace sendrules {
 
 SendProvider sendProvider(const QString& firma, const QString& yeniVersiyon, bool urlPostAktif) {
@@ -95,6 +97,80 @@ QString statusQuery(SqlDialect::Kind kind, const QString& flagColumn) {
 QString smsColumnsQuery(SqlDialect::Kind kind) {
   return kind == SqlDialect::Kind::SqlServer ? QStringLiteral("SELECT TOP 0 * FROM SMS")
                                              : QStringLiteral("SELECT * FROM SMS LIMIT 0");
+}
+
+std::optional<int> rowPauseMs(const QString& text) {
+  const QString t = text.trimmed();
+  if (t.isEmpty() || std::any_of(t.begin(), t.end(), [](QChar c) { return c < u'0' || c > u'9'; }))
+    return std::nullopt;
+  bool ok = false;
+  const int ms = t.toInt(&ok);
+  if (!ok || ms > kMaxRowPauseMs)
+    return std::nullopt;
+  return ms;
+}
+
+QString foldKind(const QString& kind) {
+  const QString composed = kind.normalized(QString::NormalizationForm_C);
+  QString out;
+  out.reserve(composed.size());
+  for (QChar c : composed) {
+    if (c.isSpace())
+      continue;
+    switch (c.unicode()) {
+      case 0x0130:  // İ
+      case 0x0131:  // ı
+      case u'I':
+        out += u'i';
+        continue;
+      case 0x0307:  // the dot of a decomposed İ
+        continue;
+      default:
+        out += QString(c).toCaseFolded();
+    }
+  }
+  return out;
+}
+
+KindPriority::KindPriority(const QString& setting) {
+  bool everything = false;
+  for (const QString& part : setting.split(u',')) {
+    const QString typed = part.trimmed();
+    QString folded = foldKind(typed);
+    if (folded.isEmpty())
+      continue;
+    const bool prefix = folded.endsWith(u'*');
+    if (prefix)
+      folded.chop(1);
+    const bool repeat = std::any_of(m_entries.begin(), m_entries.end(), [&](const Entry& e) {
+      return e.prefix == prefix && e.folded == folded;
+    });
+    if (repeat || everything) {
+      m_ineffective << typed;
+      continue;
+    }
+    m_entries.append({typed, folded, prefix});
+    everything = prefix && folded.isEmpty();
+  }
+}
+
+int KindPriority::rank(const QString& kind) const {
+  if (m_entries.isEmpty())
+    return 0;
+  const QString folded = foldKind(kind);
+  for (qsizetype i = 0; i < m_entries.size(); ++i) {
+    const Entry& e = m_entries[i];
+    if (e.prefix ? folded.startsWith(e.folded) : folded == e.folded)
+      return int(i);
+  }
+  return unlisted();
+}
+
+QStringList KindPriority::entries() const {
+  QStringList out;
+  for (const Entry& e : m_entries)
+    out << e.typed;
+  return out;
 }
 
 }  // namespace sendrules

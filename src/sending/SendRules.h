@@ -1,5 +1,8 @@
 #pragma once
+#include <QList>
 #include <QString>
+#include <QStringList>
+#include <optional>
 
 #include "data/SqlDialect.h"
 
@@ -41,5 +44,46 @@ QString statusQuery(SqlDialect::Kind kind, const QString& flagColumn);
 
 // A query that returns no rows but the columns of table SMS.
 QString smsColumnsQuery(SqlDialect::Kind kind);
+
+// The pause after each row: the setting's text as a whole number of milliseconds from 0 to
+// kMaxRowPauseMs (blanks around it allowed); none when it is anything else.
+constexpr int kDefaultRowPauseMs = 500;
+constexpr int kMaxRowPauseMs = 60000;
+std::optional<int> rowPauseMs(const QString& text);
+
+// A message kind as the priority list compares it: without blanks anywhere, without regard to
+// letter case, Turkish or not. I, ı, İ and i are one letter here: a kind typed as "CHECKIN"
+// in the settings is the row's "checkin", "Checkın" or "CHECKİN" alike.
+QString foldKind(const QString& kind);
+
+// The urgent kinds of "Öncelikli Mesaj Türleri": rows of a listed kind go first, in the list's
+// order, then every other row in the queue's order. An entry ending in "*" is a prefix ("*"
+// alone: every kind, an empty or NULL one too). Empty entries and repeats count for nothing.
+class KindPriority {
+ public:
+  KindPriority() = default;
+  explicit KindPriority(const QString& setting);
+
+  bool isEmpty() const { return m_entries.isEmpty(); }
+  // The entry's place in the list for a row of this kind (NULL as empty text); unlisted()
+  // for a kind no entry names.
+  int rank(const QString& kind) const;
+  int unlisted() const { return int(m_entries.size()); }
+  bool urgent(const QString& kind) const { return rank(kind) < unlisted(); }
+
+  // What the list holds, entry by entry, as typed (trimmed), for --check.
+  QStringList entries() const;
+  // Entries that changed nothing: repeats, and those behind a "*" alone (it took every kind).
+  QStringList ineffective() const { return m_ineffective; }
+
+ private:
+  struct Entry {
+    QString typed;
+    QString folded;
+    bool prefix = false;
+  };
+  QList<Entry> m_entries;
+  QStringList m_ineffective;
+};
 
 }  // namespace sendrules

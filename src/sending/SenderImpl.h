@@ -37,6 +37,7 @@ struct QueueRow {
   QString text;
   QString rowId;  // TTMesaj: the ID column as text
   QString kind;   // SMSTUR, where the table has it (NULL reads as empty text)
+  int rank = 0;   // its place in the priority list (the list's length: not listed)
   QVariant dated; // the date column as read, where the table has it
 };
 
@@ -62,7 +63,7 @@ struct TSender::Impl {
   TFDM& dm;
   Operator& op;
   HttpClient ht;
-  int rowPauseMs = 500;
+  int rowPauseOverride = -1;  // tests and benchmarks; else "Gönderim Arası Bekleme (ms)"
   int formPostTimeoutMs = 5000;
   bool inBatch = false;
   int running = 0;  // passes and status checks under way (nested ones included)
@@ -91,6 +92,8 @@ struct TSender::Impl {
   QSet<QString> reportedRows;
   // The refusal last told in a box, so a provider that keeps refusing is told once.
   QString lastRefusalTold;
+  // A priority list over a queue table without the kind column is told once a run.
+  bool toldNoKindColumn = false;
 
   Impl(TFDM& dm_, Operator& op_) : dm(dm_), op(op_), queueLock(dm_) {}
 
@@ -142,7 +145,23 @@ struct TSender::Impl {
   // Whether a tick may find anything to do; false only when it surely would not.
   bool mayHaveWork(sendrules::StatusProvider status);
 
+  // The unsent rows, in the order the database gives them.
   QList<tsender::QueueRow> readQueue(sendrules::SendProvider provider);
+  // Which columns the pass reads of a queue row beside key, phone and text: ID for TTMesaj,
+  // and the kind (the priority list, the send history) and the date (the send history) where
+  // the table has them.
+  struct RowColumns {
+    bool id = false, kind = false, date = false;
+  };
+  RowColumns rowColumns(sendrules::SendProvider provider);
+  QString queueColumns(const RowColumns& c) const;
+  tsender::QueueRow queueRow(const QVariantList& r, const RowColumns& c) const;
+  // Urgent rows queued since the batch began (keys not in known) go into rows from next on,
+  // by their rank; returns how many.
+  int lookForUrgent(sendrules::SendProvider provider, const sendrules::KindPriority& priority,
+                    QList<tsender::QueueRow>& rows, qsizetype next, QSet<QString>& known);
+  // The pause after each row: the setting, read at the start of a batch and at each look.
+  int rowPause() const;
   // Finishes the database writes of messages the provider took in an earlier pass.
   void recoverPending();
   // Journal entries of rows that are no longer unsent go; held rows are counted.
@@ -159,6 +178,7 @@ struct TSender::Impl {
   // than their column are cut rather than refused by the server.
   QString lengthsOf;
   QHash<QString, int> lengths;
+  void loadColumns();
   int columnLength(const QString& column);
   bool hasColumn(const QString& column);
   void sendPass(TSender& s);

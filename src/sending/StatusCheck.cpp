@@ -76,6 +76,8 @@ void TSender::Impl::statusCheck() {
     const QString keyColumn =
         rows.fieldIndex(dm.KeyField) >= 0 ? dm.KeyField : QStringLiteral("ID");
     const auto written = qScopeGuard([this] { history().flush(); });
+    // One connection to the provider for the whole check, as for a batch.
+    const HttpClient::ConnectionReuse connections;
     for (rows.first(); !rows.eof() && !stopRequested; rows.next()) {
       const QString status = sendrules::fitColumn(asker->ask(rows.text(kOperatorId)), length);
       dm.exec(QStringLiteral("UPDATE SMS SET OPERATORSMSRESULT=? WHERE ID=?"),

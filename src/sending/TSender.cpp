@@ -18,8 +18,8 @@ QString TSender::outboxPath() {
 }
 
 HttpClient& TSender::ht() { return d->ht; }
-void TSender::setRowPauseMs(int ms) { d->rowPauseMs = ms; }
-int TSender::rowPauseMs() const { return d->rowPauseMs; }
+void TSender::setRowPauseMs(int ms) { d->rowPauseOverride = ms < 0 ? -1 : ms; }
+int TSender::rowPauseMs() const { return d->rowPause(); }
 bool TSender::busy() const { return d->running > 0; }
 
 void TSender::requestStop() {

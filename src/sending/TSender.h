@@ -76,7 +76,8 @@ class TSender : public QObject {
   // For a program that is closing; idle() follows when busy() turns false.
   void requestStop();
 
-  // The per-row pause of a batch (500 ms); benchmarks and tests set 0.
+  // The pause after each row of a batch: "Gönderim Arası Bekleme (ms)" (default 500), unless
+  // set here (benchmarks and tests; a negative value goes back to the setting).
   void setRowPauseMs(int ms);
   int rowPauseMs() const;
   // Read time-out of the form post (5000 ms); tests shorten it.

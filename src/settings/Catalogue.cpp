@@ -38,6 +38,8 @@ const IniKey PostUrl{"SMS", "SMS Post URL", "https://smsgw.mutlucell.com/smsgw-w
 
 const IniKey TablolarYaratildi{"Guncelleme", "Tablolar Yaratıldı", "0"};
 const IniKey KontrolAraligi{"Tarama", "Veritabanı Kontral Aralığı (Sn)", "30"};
+const IniKey GonderimAraBekleme{"Tarama", "Gönderim Arası Bekleme (ms)", "500"};
+const IniKey OncelikliMesajTurleri{"Tarama", "Öncelikli Mesaj Türleri", ""};
 const IniKey GecmisGun{"Tarama", "Gönderim Geçmişi (Gün)", "400"};
 const IniKey TaramaOtomatikAktif{"Acilis", "Tarama Otomatik Aktif", "1"};
 // Written by the window, never written back by a read.
@@ -52,8 +54,8 @@ const QList<const IniKey*>& catalogue() {
       &SmsTableName, &DurumField, &TelField, &MesajField, &KeyField, &TarihField,
       &UpdateTableName, &Username, &Password, &Sender, &AccountNumber, &ShortNumber, &Firma,
       &UrlPostAktif, &FastSmsYeniVersiyon, &TablolarYaratildi, &ConnectionStr, &KontrolAraligi,
-      &GecmisGun, &TaramaOtomatikAktif, &Firma2WsdlKullan, &Firma2WsdlAdres, &Firma2UrlAdres, &MesajSablon,
-      &TrKarakterOlmasin, &PostUrl, &Tema, &HergunFarkliTema, &YetkiSifreHash,
+      &GonderimAraBekleme, &OncelikliMesajTurleri, &TaramaOtomatikAktif, &GecmisGun, &Firma2WsdlKullan,
+      &Firma2WsdlAdres, &Firma2UrlAdres, &MesajSablon, &TrKarakterOlmasin, &PostUrl, &Tema, &HergunFarkliTema, &YetkiSifreHash,
       &KolonlarGonderilecekler, &KolonlarGonderilmisler};
   return all;
 }

@@ -85,6 +85,12 @@ extern const IniKey PostUrl;
 extern const IniKey TablolarYaratildi;
 // Section "Tarama"
 extern const IniKey KontrolAraligi;
+// The pause after each sent row, in milliseconds (0 to 60000; 0: as fast as the provider
+// answers).
+extern const IniKey GonderimAraBekleme;
+// Message kinds (SMSTUR) sent before all others, in this order: a comma-separated list, an
+// entry ending in "*" a prefix; empty: the queue's own order.
+extern const IniKey OncelikliMesajTurleri;
 extern const IniKey GecmisGun;  // days the send history keeps
 // Section "Acilis"
 extern const IniKey TaramaOtomatikAktif;

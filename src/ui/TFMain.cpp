@@ -385,6 +385,9 @@ void TFMain::FormShow() {
     RaiseError(QStringLiteral("'%1' is not a valid integer value").arg(text));
   m_sender->TimerSMS.setInterval(seconds * 1000);
   LBLSure->setText(QStringLiteral("Süre : ") + text + QStringLiteral(" sn."));
+  // Read at every batch; read here too, so that a first start writes them with the others.
+  ReadIniValue(file, ini::GonderimAraBekleme);
+  ReadIniValue(file, ini::OncelikliMesajTurleri);
   const bool autoStart = ReadIniValue(file, ini::TaramaOtomatikAktif) == QLatin1String("1");
   btnStdAktif->setChecked(autoStart);
   btnTarama->setChecked(autoStart);
@@ -529,6 +532,12 @@ void TFMain::pause(int ms) {
   QEventLoop wait;
   QTimer::singleShot(ms, &wait, &QEventLoop::quit);
   wait.exec();
+}
+
+void TFMain::batchProgress(const BatchProgress& p) {
+  // The end of the batch writes its own total over it.
+  if (!p.done)
+    setStatusText(dateTimeText(Clock::now()) + QStringLiteral(" : Gönderiliyor: ") + batchprogress::text(p));
 }
 
 void TFMain::refreshList() {

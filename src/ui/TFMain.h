@@ -46,6 +46,8 @@ class TFMain final : public QMainWindow, public Operator {
   void repaint() override;
   void processEvents() override;
   void pause(int ms) override;
+  // A long batch's progress in the first panel of the status bar.
+  void batchProgress(const BatchProgress& progress) override;
   void refreshList() override;
   void setHeldBack(int count) override;
   // A short word in the third panel while the send history cannot be written; the whole

@@ -66,6 +66,34 @@ TEST_F(ConsoleTest, check_passesAGoodConfigurationWithoutSendingAnything) {
   EXPECT_EQ(server.requestCount(), 0u);
 }
 
+TEST_F(ConsoleTest, check_showsThePaceAndTheUrgentKinds_refusingAPaceItCannotUse) {
+  Outcome o = check();
+  EXPECT_TRUE(o.text().contains("OK    Gönderim arası bekleme: 500 ms")) << o.text().toStdString();
+  EXPECT_TRUE(o.text().contains("OK    Öncelikli mesaj türleri: yok")) << o.text().toStdString();
+  for (const char* bad : {"hızlı", "60001", "-1", "0,5"}) {
+    SCOPED_TRACE(bad);
+    setSetting(ini::GonderimAraBekleme, QString::fromUtf8(bad));
+    o = check();
+    EXPECT_EQ(o.failures, 0) << o.text().toStdString();
+    EXPECT_TRUE(o.text().contains(QStringLiteral("WARN  Gönderim arası bekleme: \"%1\" 0 ile 60000 arasında bir tam "
+                                                 "sayı (milisaniye) değil; varsayılan 500 ms kullanılır  → ayar: "
+                                                 "[Tarama] Gönderim Arası Bekleme (ms)")
+                                      .arg(QString::fromUtf8(bad))))
+        << o.text().toStdString();
+  }
+  setSetting(ini::GonderimAraBekleme, "0");
+  setSetting(ini::OncelikliMesajTurleri, "CIN, VIP*, cin, *, COU");
+  o = check();
+  EXPECT_TRUE(o.text().contains("OK    Gönderim arası bekleme: 0 ms: sağlayıcı yanıtladıkça")) << o.text().toStdString();
+  EXPECT_TRUE(o.text().contains("OK    Öncelikli mesaj türleri: CIN → VIP* → *, sonra diğerleri")) << o.text().toStdString();
+  EXPECT_TRUE(o.text().contains("WARN  Öncelikli mesaj türleri: \"cin\" etkisiz")) << o.text().toStdString();
+  EXPECT_TRUE(o.text().contains("WARN  Öncelikli mesaj türleri: \"COU\" etkisiz")) << o.text().toStdString();
+  // A queue table without the kind column: said, and the rows go in the queue's order.
+  sql("ALTER TABLE SMS DROP COLUMN SMSTUR");
+  o = check();
+  EXPECT_TRUE(o.text().contains("WARN  Kuyruk sütunu: SMSTUR sütunu \"SMS\" tablosunda yok")) << o.text().toStdString();
+}
+
 TEST_F(ConsoleTest, check_completesTheTlsHandshakeOfAnHttpsAddress) {
   LocalServer https(LocalServer::Scheme::Https);
   HttpClient::setDefaultCaBundle(LocalServer::caBundlePath());

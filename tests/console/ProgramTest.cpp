@@ -25,6 +25,7 @@
 
 #include "ConsoleFixture.h"
 #include "platform/Clock.h"
+#include "sending/BatchProgress.h"
 #include "sending/Outbox.h"
 
 namespace {
@@ -238,6 +239,22 @@ TEST_F(ProgramTest, exitStatusesTellAUsageErrorFromSettingsFromAFailedCheck) {
     writeTextFile(iniPath(), good);
   }
   EXPECT_EQ(server.requestCount(), 0u);
+}
+
+// A long batch under way in the program's folder: --status tells how far it is and what it
+// held back, without waiting for the journal the batch keeps busy; a record nobody renewed is
+// a dead copy's and says nothing.
+TEST_F(ProgramTest, statusBesideALongBatch_tellsItsProgress) {
+  batchprogress::writeRecord(dir.file("Ulakhan.Progress"), {120, 880, 45, false}, 2, QDateTime::currentDateTime());
+  Outcome r = runProgram({"--status"});
+  EXPECT_EQ(r.status, 0) << r.err.toStdString();
+  EXPECT_TRUE(r.out.contains("Gönderim sürüyor:          120 gönderildi / 880 kalan, tahmini kalan süre 45 sn"))
+      << r.out.toStdString();
+  EXPECT_TRUE(r.out.contains("Bekletilen (sonucu belirsiz): 2")) << r.out.toStdString();
+  batchprogress::writeRecord(dir.file("Ulakhan.Progress"), {120, 880, 45, false}, 2,
+                             QDateTime::currentDateTime().addSecs(-60));
+  r = runProgram({"--status"});
+  EXPECT_FALSE(r.out.contains("Gönderim sürüyor")) << r.out.toStdString();
 }
 
 // The operator's decisions on held-back messages from the command line: the list, one more
@@ -459,6 +476,37 @@ TEST_F(ProgramTest, sighupDuringASlowProviderCallEndsTheServiceAfterThatRowMarke
   EXPECT_EQ(count("SELECT COUNT(*) FROM SMS WHERE DURUM=1"), 1);
   EXPECT_EQ(count("SELECT COUNT(*) FROM SMS WHERE DURUM=1 AND SONUC='ID:1'"), 1);
   EXPECT_EQ(count("SELECT COUNT(*) FROM LOG"), 1);
+}
+
+// A long batch tells systemd how far it is (sent / remaining and the time left), a few times a
+// second, and its total when it ends; the log gets no line per step.
+TEST_F(ProgramTest, underSystemdALongBatchPutsItsProgressIntoTheStatusLine) {
+  NotifySocket notify(dir.file("notify.sock"));
+  for (int i = 0; i < 60; ++i)
+    addRow(QString("9053211%1").arg(i, 5, 10, QChar('0')), "Kampanya " + QString::number(i));
+  setSetting(ini::GonderimAraBekleme, "40");
+  QProcess service;
+  const QString errFile = dir.file("service.err");
+  prepare(service, {"--service"}, RunOptions::withStandardError(errFile, {{"NOTIFY_SOCKET", notify.path()}}));
+  service.start();
+  ASSERT_TRUE(service.waitForStarted());
+  QElapsedTimer t;
+  t.start();
+  while (!notify.messages.contains("STATUS=Toplam 60 Adet SMS Gönderildi...") && t.elapsed() < 30000) {
+    service.waitForFinished(50);
+    notify.take();
+  }
+  ::kill(static_cast<pid_t>(service.processId()), SIGTERM);
+  ASSERT_TRUE(service.waitForFinished(20000));
+  notify.take();
+  const QStringList progress = notify.messages.filter(QRegularExpression("^STATUS=Gönderiliyor: "));
+  ASSERT_GE(progress.size(), 3) << notify.messages.join(" / ").toStdString();
+  EXPECT_EQ(progress.first(), "STATUS=Gönderiliyor: 0 gönderildi / 60 kalan, kalan süre hesaplanıyor");
+  EXPECT_TRUE(progress.last().contains(QRegularExpression("gönderildi / \\d+ kalan, tahmini kalan süre \\d+ sn$")))
+      << progress.last().toStdString();
+  EXPECT_TRUE(notify.messages.contains("STATUS=Toplam 60 Adet SMS Gönderildi...")) << notify.messages.join(" / ").toStdString();
+  EXPECT_FALSE(QString::fromUtf8(bytesOf(errFile)).contains("Gönderiliyor:"));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM SMS WHERE DURUM=1"), 60);
 }
 
 // Under systemd: standard error is the journal's stream (JOURNAL_STREAM names its device and

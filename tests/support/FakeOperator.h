@@ -31,6 +31,14 @@ class FakeOperator final : public Operator {
   void pause(int ms) override { pauses << ms; }
   void messageEvent(const MessageEvent& e) override { events << e; }
   void setHeldBack(int count) override { heldBack = count; }
+  void batchProgress(const BatchProgress& p) override {
+    batches << p;
+    if (onBatchProgress)
+      onBatchProgress(p);
+  }
+
+  QList<BatchProgress> batches;
+  std::function<void(const BatchProgress&)> onBatchProgress;
   void historyTrouble(const QString& text) override { historyTroubles << text; }
   QStringList historyTroubles;
 

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <limits>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
@@ -62,6 +64,7 @@ struct LocalServer::Impl {
     r.params = std::multimap<std::string, std::string>(req.params.begin(), req.params.end());
     r.headers = std::multimap<std::string, std::string>(req.headers.begin(), req.headers.end());
     r.body = req.body;
+    r.remotePort = req.remote_port;
     std::lock_guard<std::mutex> lock(mutex);
     requests.push_back(r);
     return r;
@@ -112,6 +115,7 @@ LocalServer::LocalServer(Scheme scheme, Cert cert) : d(std::make_unique<Impl>())
   }
   httplib::Server& s = *d->server;
   s.set_keep_alive_timeout(1);
+  s.set_keep_alive_max_count(std::numeric_limits<std::size_t>::max());
   // Without it a kept-alive client waits for the delayed ACK on every reply.
   s.set_tcp_nodelay(true);
 
@@ -190,6 +194,16 @@ void LocalServer::clearRequests() {
   std::lock_guard<std::mutex> lock(d->mutex);
   d->requests.clear();
 }
+
+std::size_t LocalServer::connectionCount() const {
+  std::lock_guard<std::mutex> lock(d->mutex);
+  std::set<int> ports;
+  for (const RecordedRequest& r : d->requests)
+    ports.insert(r.remotePort);
+  return ports.size();
+}
+
+void LocalServer::setRequestsPerConnection(std::size_t n) { d->server->set_keep_alive_max_count(n); }
 
 QString LocalServer::certsDir() { return QDir::cleanPath(QStringLiteral(ULAKHAN_TEST_CERTS)); }
 

@@ -26,6 +26,7 @@ struct RecordedRequest {
   std::multimap<std::string, std::string> params;  // query (and form body) fields, decoded
   std::multimap<std::string, std::string> headers; // names as sent; use header() to look up
   std::string body;
+  int remotePort = 0;  // the client's end of the connection: one port per connection
 
   // The first value of a header (case-insensitive name), or "" when absent.
   std::string header(const std::string& name) const;
@@ -71,6 +72,11 @@ class LocalServer {
   std::size_t requestCount() const;
   RecordedRequest lastRequest() const;  // empty when nothing arrived
   void clearRequests();
+  // Connections the requests recorded so far came on (their distinct client ports).
+  std::size_t connectionCount() const;
+  // Requests served on one connection before the server closes it (default: no limit). Set it
+  // before the requests it is for.
+  void setRequestsPerConnection(std::size_t n);
 
   // Test certificates: folder, the CA to trust, and the server's own PEM files.
   static QString certsDir();

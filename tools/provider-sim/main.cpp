@@ -6,6 +6,8 @@
 //   DURUM  provider  id      state            a status query ("bekliyor", "ILETILDI", "bilinmiyor")
 //   HATA   provider  reason                   a request the service could not accept
 //   NOT    provider  remark                   something worth knowing (a foreign namespace)
+//   BAGLANTI port                             with --connections: a request on a connection not
+//                                             seen before (the client's port)
 // Status queries: the first --pending-queries queries of a message get the provider's
 // "no report yet" answer (an empty state; FastApi "0|"), later ones the delivered state
 // (FastApi "0|1", the others "ILETILDI"). Unknown ids get the provider's not-found answer.
@@ -19,7 +21,9 @@
 #include <cstdio>
 #include <httplib.h>
 #include <iostream>
+#include <limits>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "Simulator.h"
@@ -43,6 +47,9 @@ const char* const kUsage =
     "                      instead of the service's reply (a proxy's error page, say)\n"
     "  --drop              take each request as usual, then close the connection in the\n"
     "                      middle of the reply\n"
+    "  --requests-per-connection N  close a connection after N requests (default: keep it\n"
+    "                      open for as many as the client sends; idle ones close after 5 s)\n"
+    "  --connections       also log each new connection (BAGLANTI and the client's port)\n"
     "  --log FILE          also append the event lines to FILE\n";
 
 // Every line is flushed as it is written, so nothing is lost by leaving at once.
@@ -56,6 +63,8 @@ int main(int argc, char** argv) {
   int port = 8765;
   QString portFile, logFile;
   bool garbage = false, drop = false;
+  int perConnection = 0;
+  bool logConnections = false;
   const QStringList args = app.arguments().mid(1);
   for (int i = 0; i < args.size(); ++i) {
     const QString& a = args[i];
@@ -87,6 +96,8 @@ int main(int argc, char** argv) {
     else if (a == "--seed") opts.seed = unsigned(number());
     else if (a == "--garbage") garbage = true;
     else if (a == "--drop") drop = true;
+    else if (a == "--requests-per-connection") perConnection = number();
+    else if (a == "--connections") logConnections = true;
     else if (a == "--log") logFile = value();
     else if (a == "--help" || a == "-h") {
       std::cout << kUsage;
@@ -117,8 +128,17 @@ int main(int argc, char** argv) {
 
   sim::Simulator simulator(opts, emitLine);
   httplib::Server server;
-  server.set_keep_alive_max_count(1);
+  server.set_keep_alive_max_count(perConnection > 0 ? size_t(perConnection)
+                                                    : std::numeric_limits<size_t>::max());
+  server.set_tcp_nodelay(true);
+  std::set<int> clientPorts;
   auto serve = [&](const httplib::Request& req, httplib::Response& res) {
+    if (logConnections) {
+      std::unique_lock lock(outMutex);
+      const bool fresh = clientPorts.insert(req.remote_port).second;
+      lock.unlock();
+      if (fresh) emitLine(QStringLiteral("BAGLANTI\t%1").arg(req.remote_port));
+    }
     if (opts.slowMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(opts.slowMs));
     sim::HttpRequest r;
     r.path = QString::fromStdString(req.path);
