@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -18,12 +19,9 @@
 #include <memory>
 
 #include "data/TFDM.h"
-#include "data/SmsParts.h"
 #include "data/SqlStatement.h"
 #include "platform/Clock.h"
 #include "report/Report.h"
-#include "sending/Outbox.h"
-#include "sending/SendHistory.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -90,50 +88,17 @@ struct World {
 
   QString historyPath() const { return dir.file(QStringLiteral("Ulakhan.History.db")); }
 
-  // The send history as the send pass leaves it: every sent row, sent 0-10 minutes after it
-  // was queued, its delivery state 5 s to 5 minutes after that where it got one.
+  // The send history as the send pass leaves it, made by ulakhan-history-seed: every sent
+  // row, sent some minutes after it was queued, its delivery state minutes after that.
   void record() {
     if (recorded)
       return;
     recorded = true;
-    QDateTime clock;
-    Clock::setNowOverride([&clock] { return clock; });
-    {
-      // Each world's own file: the worlds' queues have the same name (queue.db beside them).
-      SendHistory h(historyPath());
-      h.setQueue(Outbox::queueIdOf(dm->CurrentConnectionString, dm->SMSTable, dm->KeyField));
-      QRandomGenerator rng(7);
-      int n = 0;
-      sqlstatement::run(dm->DB(),
-                        QStringLiteral("SELECT ID, GTARIH, SMSTUR, OPERATORSMSID, OPERATORSMSRESULT, MESAJ FROM SMS "
-                                       "WHERE DURUM=1 ORDER BY ID"),
-                        {}, [&](QVariantList& row) {
-                          SendHistory::Sent s;
-                          s.key = row.at(0).toString();
-                          s.phone = QStringLiteral("905321234567");
-                          s.queued = QDateTime::fromString(row.at(1).toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-                          s.day = s.queued.date();
-                          s.kind = row.at(2).toString();
-                          s.provider = QStringLiteral("FastApi");
-                          s.operatorId = row.at(3).toString();
-                          s.answer = QStringLiteral("0|") + row.at(3).toString();
-                          s.refused = row.at(3).toString().isEmpty();
-                          s.parts = smsparts::partCount(row.at(5).toString());
-                          clock = s.queued.addSecs(rng.bounded(600));
-                          h.beginPass();
-                          h.recordSent(s);
-                          const QString state = row.at(4).toString();
-                          if (!s.refused && !state.isEmpty()) {
-                            clock = clock.addSecs(5 + rng.bounded(295));
-                            h.beginPass();
-                            h.recordDelivery(s.key, *s.operatorId, state);
-                          }
-                          if (++n % 5000 == 0)
-                            h.flush();
-                        });
-      h.flush();
-    }
-    Clock::setNowOverride({});
+    // Each world's own file: the worlds' queues have the same name (queue.db beside them).
+    QProcess seed;
+    seed.start(QStringLiteral(ULAKHAN_HISTORY_SEED), {dir.file(QStringLiteral("queue.db")), historyPath()});
+    if (!seed.waitForFinished(600000) || seed.exitCode() != 0)
+      qFatal("ulakhan-history-seed: %s", seed.readAllStandardError().constData());
   }
 };
 
