@@ -8,8 +8,13 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStringList>
 #include <QVariant>
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include "data/EException.h"
 #include "platform/AppPaths.h"
@@ -169,59 +174,55 @@ class Connection {
 // ---------------------------------------------------------------------------------------------
 
 struct SendHistory::Impl {
-  QString path;
-  QString queue;
-  int keepDays = kDefaultKeepDays;
-  QDateTime base;
-  QElapsedTimer steady;
-
+  // Local times are read here, on the owner's thread: the C library's time-zone state is not
+  // the writer's to touch.
   struct Record {
     QString queue;
     Sent s;
     qint64 sentMs = 0;
+    QDate day;                       // the row's day, or the sending day
+    std::optional<qint64> queuedMs;  // the row's date, where it has one
   };
   struct State {
     QString queue, key, operatorId, state;
     qint64 atMs = 0;
   };
-  QList<Record> records;
-  QList<State> states;
-  QElapsedTimer oldestWaiting;  // since the oldest waiting record or state came
-  qint64 dropped = 0;           // records let go because too many waited
 
-  FileIdentity identity;  // the file last written
-  QDate trimmedOn;        // the local day of the last trim
-  QHash<QString, qint64> queueIds;  // of the file last written
+  // What the writer knows and does: the file, its tables, and what failed to go in. Used by
+  // the writer's thread only, and by the owner's once that thread has ended.
+  struct Writer {
+    QString path;
+    QList<Record> records;
+    QList<State> states;
+    FileIdentity identity;            // the file last written
+    QDate trimmedOn;                  // the local day of the last trim
+    QHash<QString, qint64> queueIds;  // of the file last written
+    bool troubled = false;
+    QElapsedTimer failingSince;
+    QElapsedTimer sinceFailure;
+    qint64 retryAfterMs = 0;
+    // Told by the last attempt, in order: a trouble, or its end (empty text).
+    QStringList news;
+    // For the attempt under way: the owner's day, setting and patience.
+    QDate today;
+    int keepDays = kDefaultKeepDays;
+    Patience patience;
 
-  // Another program that holds the file this long is worth a word (a report's short read is
-  // not); after a failed write, the first retry waits retryFirstMs, doubled up to retryMaxMs.
-  Patience patience;
-  bool troubled = false;
-  QElapsedTimer failingSince;
-  QElapsedTimer sinceFailure;
-  qint64 retryAfterMs = 0;
-
-  QDateTime now() const { return base.isValid() ? base.addMSecs(steady.elapsed()) : Clock::now(); }
-  int waiting() const { return int(records.size() + states.size()); }
-  bool trimDue() const { return trimmedOn != now().date(); }
-  bool mayTry() const { return retryAfterMs <= 0 || sinceFailure.elapsed() >= retryAfterMs; }
-
-  const std::function<void(const QString&)>* onTrouble = nullptr;  // the owner's
-  void tell(const QString& text) {
-    troubled = true;
-    if (onTrouble && *onTrouble) (*onTrouble)(text);
-  }
-
-  void noteWaiting() {
-    if (!oldestWaiting.isValid()) oldestWaiting.start();
-    // Keeps memory bounded while the file cannot be written: the oldest records go first.
-    while (waiting() > kMaxWaiting && !records.isEmpty()) {
-      records.removeFirst();
-      ++dropped;
+    int waiting() const { return int(records.size() + states.size()); }
+    bool trimDue() const { return trimmedOn != today; }
+    bool mayTry() const { return retryAfterMs <= 0 || sinceFailure.elapsed() >= retryAfterMs; }
+    qint64 msUntilRetry() const { return std::max<qint64>(1, retryAfterMs - sinceFailure.elapsed()); }
+    void tell(const QString& text) {
+      troubled = true;
+      news << text;
     }
-    while (waiting() > kMaxWaiting && !states.isEmpty())
-      states.removeFirst();
-  }
+    // Keeps memory bounded while the file cannot be written: the oldest records go first.
+    void bound() {
+      while (waiting() > kMaxWaiting && !records.isEmpty())
+        records.removeFirst();
+      while (waiting() > kMaxWaiting && !states.isEmpty())
+        states.removeFirst();
+    }
 
   qint64 queueId(Connection& c, const QString& name, qint64 sinceMs) {
     if (const auto it = queueIds.constFind(name); it != queueIds.cend()) return *it;
@@ -301,7 +302,7 @@ struct SendHistory::Impl {
   void writeRecord(Connection& c, const Record& r) {
     const Sent& s = r.s;
     const qint64 queue = queueId(c, r.queue, r.sentMs);
-    const QDate date = s.day.isValid() ? s.day : QDateTime::fromMSecsSinceEpoch(r.sentMs).date();
+    const QDate date = r.day;
     // A batch's messages mostly share their day: its text is made once.
     if (date != lastDate) {
       lastDate = date;
@@ -309,8 +310,8 @@ struct SendHistory::Impl {
     }
     const QString& day = lastDay;
     const QString kind = s.kind.isNull() ? QStringLiteral("") : s.kind;
-    const bool queued = s.queued.isValid();
-    const qint64 queuedMs = queued ? s.queued.toMSecsSinceEpoch() : 0;
+    const bool queued = r.queuedMs.has_value();
+    const qint64 queuedMs = r.queuedMs.value_or(0);
     const std::optional<qint64> waited = queued ? secondsBetween(queuedMs, r.sentMs) : std::nullopt;
     const bool hasId = s.operatorId && !s.operatorId->trimmed().isEmpty();
     const Outcome outcome = s.refused ? Outcome::Refused : hasId ? Outcome::NoStateYet : Outcome::NoReport;
@@ -358,7 +359,7 @@ struct SendHistory::Impl {
 
   void trim(Connection& c) {
     // Kept: the last keepDays days, today included; 0 keeps none.
-    const QString cutoff = dayText(now().date().addDays(1 - keepDays));
+    const QString cutoff = dayText(today.addDays(1 - keepDays));
     QSqlQuery q = c.run(QStringLiteral("SELECT id FROM queues"));
     QList<qint64> ids;
     while (q.next()) ids << q.value(0).toLongLong();
@@ -386,83 +387,209 @@ struct SendHistory::Impl {
     tell(text);
   }
 
-  void flush(bool force) {
-    if (waiting() == 0 && !(trimDue() && QFileInfo::exists(path)))
-      return;
-    if (!force && !mayTry())
-      return;
-    // Deleted or replaced since the last write: what it held is gone; from here on a new
-    // file holds the records, and the reports count earlier days from the queue table.
-    const FileIdentity current = fileIdentity(path);
-    if (identity.valid && current != identity) {
-      identity = FileIdentity();
-      queueIds.clear();
-      trimmedOn = QDate();
-      if (!troubled)
-        tell(QStringLiteral("Gönderim geçmişi (%1) program çalışırken silinmiş ya da değiştirilmiş; kayıtlar yeni "
-                            "bir dosyada sürüyor. Eski kayıtlar raporlarda yok: o günler kuyruk tablosundan "
-                            "sayılır. Gönderim bundan etkilenmedi.")
-                 .arg(QDir::toNativeSeparators(path)));
-    }
-    try {
-      Connection c(path, kWriterBusyMs, true);
-      c.run(QStringLiteral("PRAGMA journal_mode=WAL"));
-      // No sync per commit: a power cut may lose the last write's records, never the file.
-      c.run(QStringLiteral("PRAGMA synchronous=NORMAL"));
-      // The file this object last wrote has its tables.
-      if (!identity.valid || fileIdentity(path) != identity)
-        for (const char* sql : kSchema) c.run(QString::fromLatin1(sql));
-      const QFileInfo opened(path);
-      if (!opened.isWritable())
-        throw Failure{QStringLiteral("dosyaya yazma izni yok")};
-      if (!c.db().transaction())
-        throw Failure{c.db().lastError().text(), isBusy(c.db().lastError())};
-      const QHash<QString, qint64> knownIds = queueIds;
-      totalDeltas.clear();
-      waitDeltas.clear();
-      try {
-        for (const Record& r : records) writeRecord(c, r);
-        for (const State& st : states) writeState(c, st);
-        writeDeltas(c);
-        const bool trimming = trimDue();
-        if (trimming) trim(c);
-        c.clearPrepared();
-        if (!c.db().commit())
-          throw Failure{c.db().lastError().text(), isBusy(c.db().lastError())};
-        if (trimming) trimmedOn = now().date();
-      } catch (...) {
-        c.clearPrepared();
-        c.db().rollback();
-        queueIds = knownIds;  // ids made in the rolled-back write are gone with it
-        throw;
+
+    // Writes what waits, when it is time to try. Never raises.
+    void attempt(bool force) {
+      if (waiting() == 0 && !(trimDue() && QFileInfo::exists(path)))
+        return;
+      if (!force && !mayTry())
+        return;
+      // Deleted or replaced since the last write: what it held is gone; from here on a new
+      // file holds the records, and the reports count earlier days from the queue table.
+      const FileIdentity current = fileIdentity(path);
+      if (identity.valid && current != identity) {
+        identity = FileIdentity();
+        queueIds.clear();
+        trimmedOn = QDate();
+        if (!troubled)
+          tell(QStringLiteral("Gönderim geçmişi (%1) program çalışırken silinmiş ya da değiştirilmiş; kayıtlar yeni "
+                              "bir dosyada sürüyor. Eski kayıtlar raporlarda yok: o günler kuyruk tablosundan "
+                              "sayılır. Gönderim bundan etkilenmedi.")
+                   .arg(QDir::toNativeSeparators(path)));
       }
-    } catch (const Failure& f) {
-      failed(f);
-      return;
+      try {
+        Connection c(path, kWriterBusyMs, true);
+        c.run(QStringLiteral("PRAGMA journal_mode=WAL"));
+        // No sync per commit: a power cut may lose the last write's records, never the file.
+        c.run(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        // The file this object last wrote has its tables.
+        if (!identity.valid || fileIdentity(path) != identity)
+          for (const char* sql : kSchema) c.run(QString::fromLatin1(sql));
+        if (!QFileInfo(path).isWritable())
+          throw Failure{QStringLiteral("dosyaya yazma izni yok")};
+        if (!c.db().transaction())
+          throw Failure{c.db().lastError().text(), isBusy(c.db().lastError())};
+        const QHash<QString, qint64> knownIds = queueIds;
+        totalDeltas.clear();
+        waitDeltas.clear();
+        try {
+          for (const Record& r : records) writeRecord(c, r);
+          for (const State& st : states) writeState(c, st);
+          writeDeltas(c);
+          const bool trimming = trimDue();
+          if (trimming) trim(c);
+          c.clearPrepared();
+          if (!c.db().commit())
+            throw Failure{c.db().lastError().text(), isBusy(c.db().lastError())};
+          if (trimming) trimmedOn = today;
+        } catch (...) {
+          c.clearPrepared();
+          c.db().rollback();
+          queueIds = knownIds;  // ids made in the rolled-back write are gone with it
+          throw;
+        }
+      } catch (const Failure& f) {
+        failed(f);
+        return;
+      }
+      identity = fileIdentity(path);
+      records.clear();
+      states.clear();
+      failingSince.invalidate();
+      retryAfterMs = 0;
+      if (troubled) {
+        troubled = false;
+        news << QString();
+      }
     }
-    identity = fileIdentity(path);
-    records.clear();
-    states.clear();
+  };
+
+  // The owner's side, on the sender's thread.
+  QString queue;
+  QDateTime base;
+  QElapsedTimer steady;
+  QList<Record> records;  // recorded since the last hand-over
+  QList<State> states;
+  QElapsedTimer oldestWaiting;  // since the oldest of those came
+  const std::function<void(const QString&)>* onTrouble = nullptr;  // the owner's
+
+  // Between the two, under m: the setting and patience, what was handed over and not yet
+  // taken, how many hand-overs were made and how many the writer has tried, and what it has
+  // to tell.
+  std::mutex m;
+  std::condition_variable cv;
+  int keepDays = kDefaultKeepDays;
+  Patience patience;
+  QList<Record> inbox;
+  QList<State> inboxStates;
+  quint64 handed = 0, tried = 0;
+  int writerWaiting = 0;
+  QStringList news;
+  bool stop = false;
+  std::thread thread;
+  Writer w;
+
+  QDateTime now() const { return base.isValid() ? base.addMSecs(steady.elapsed()) : Clock::now(); }
+  int ownWaiting() const { return int(records.size() + states.size()); }
+  int waiting() {
+    const std::lock_guard lock(m);
+    return ownWaiting() + int(inbox.size() + inboxStates.size()) + writerWaiting;
+  }
+  bool keeping() {
+    const std::lock_guard lock(m);
+    return keepDays > 0;
+  }
+
+  void noteWaiting() {
+    if (!oldestWaiting.isValid()) oldestWaiting.start();
+    while (ownWaiting() > kMaxWaiting && !records.isEmpty())
+      records.removeFirst();
+    while (ownWaiting() > kMaxWaiting && !states.isEmpty())
+      states.removeFirst();
+  }
+
+  // The writer's thread: each hand-over tried at once, what failed again when its time comes.
+  void run() {
+    std::unique_lock lock(m);
+    for (;;) {
+      if (stop)
+        return;
+      const bool retryDue = w.waiting() > 0 && w.mayTry();
+      if (handed == tried && !retryDue) {
+        if (w.waiting() > 0)
+          cv.wait_for(lock, std::chrono::milliseconds(w.msUntilRetry()));
+        else
+          cv.wait(lock);
+        continue;
+      }
+      const quint64 upTo = handed;
+      takeInbox();
+      lock.unlock();
+      w.attempt(false);
+      lock.lock();
+      tried = upTo;
+      writerWaiting = w.waiting();
+      news += std::exchange(w.news, {});
+      cv.notify_all();
+    }
+  }
+
+  // Under m: what was handed over joins what the writer has, with the owner's day, setting
+  // and patience.
+  void takeInbox() {
+    w.records += std::exchange(inbox, {});
+    w.states += std::exchange(inboxStates, {});
+    w.today = today;
+    w.keepDays = keepDays;
+    w.patience = patience;
+    w.bound();
+  }
+  QDate today;  // under m: the owner's day at the last hand-over
+
+  // What was recorded so far goes to the writer; with wait, until the writer has tried it
+  // (one try at the most, with its short wait for a reader of the file).
+  void handOver(bool wait) {
+    std::unique_lock lock(m);
+    inbox += std::exchange(records, {});
+    inboxStates += std::exchange(states, {});
     oldestWaiting.invalidate();
-    failingSince.invalidate();
-    retryAfterMs = 0;
-    dropped = 0;
-    if (troubled) {
-      troubled = false;
-      if (onTrouble && *onTrouble) (*onTrouble)(QString());
+    today = now().date();
+    ++handed;
+    if (!thread.joinable())
+      thread = std::thread([this] { run(); });
+    cv.notify_all();
+    if (wait)
+      cv.wait(lock, [&] { return tried == handed; });
+  }
+
+  void tellNews() {
+    QStringList said;
+    {
+      const std::lock_guard lock(m);
+      said = std::exchange(news, {});
     }
+    if (onTrouble && *onTrouble)
+      for (const QString& text : said)
+        (*onTrouble)(text);
+  }
+
+  // The writer's thread ends; what waits anywhere gets one last try, on this thread.
+  void finish() {
+    if (thread.joinable()) {
+      {
+        const std::lock_guard lock(m);
+        stop = true;
+      }
+      cv.notify_all();
+      thread.join();
+    }
+    inbox += std::exchange(records, {});
+    inboxStates += std::exchange(states, {});
+    today = now().date();
+    takeInbox();
+    w.attempt(true);
   }
 };
 
 SendHistory::SendHistory(const QString& path) : d(std::make_unique<Impl>()) {
-  d->path = path;
+  d->w.path = path;
   d->onTrouble = &onTrouble;
 }
 
 SendHistory::~SendHistory() {
   // What waits gets one last try; a file that cannot take it loses it, as a crash would.
   d->onTrouble = nullptr;
-  d->flush(true);
+  d->finish();
 }
 
 QString SendHistory::defaultPath() {
@@ -479,10 +606,16 @@ std::optional<int> SendHistory::keepDaysOf(const QString& settingText) {
   return days;
 }
 
-QString SendHistory::path() const { return d->path; }
+QString SendHistory::path() const { return d->w.path; }
 void SendHistory::setQueue(const QString& queueId) { d->queue = queueId; }
-void SendHistory::setPatience(const Patience& p) { d->patience = p; }
-void SendHistory::setKeepDays(int days) { d->keepDays = std::max(0, days); }
+void SendHistory::setPatience(const Patience& p) {
+  const std::lock_guard lock(d->m);
+  d->patience = p;
+}
+void SendHistory::setKeepDays(int days) {
+  const std::lock_guard lock(d->m);
+  d->keepDays = std::max(0, days);
+}
 
 void SendHistory::beginPass() {
   d->base = Clock::now();
@@ -492,23 +625,34 @@ void SendHistory::beginPass() {
 QDateTime SendHistory::now() const { return d->now(); }
 
 void SendHistory::recordSent(const Sent& s) {
-  if (d->keepDays == 0) return;
-  d->records.append({d->queue, s, d->now().toMSecsSinceEpoch()});
+  if (!d->keeping()) return;
+  const QDateTime sent = d->now();
+  d->records.append({d->queue, s, sent.toMSecsSinceEpoch(), s.day.isValid() ? s.day : sent.date(),
+                     s.queued.isValid() ? std::optional<qint64>(s.queued.toMSecsSinceEpoch()) : std::nullopt});
   d->noteWaiting();
 }
 
 void SendHistory::recordDelivery(const QString& key, const QString& operatorId, const QString& state) {
-  if (d->keepDays == 0 || state.trimmed().isEmpty()) return;
+  if (state.trimmed().isEmpty() || !d->keeping()) return;
   d->states.append({d->queue, key, operatorId, state, d->now().toMSecsSinceEpoch()});
   d->noteWaiting();
 }
 
-bool SendHistory::flushDue() const {
-  if (d->waiting() == 0 || !d->mayTry()) return false;
-  return d->waiting() >= kFlushCount || d->oldestWaiting.elapsed() >= kFlushAgeMs;
+bool SendHistory::flushDue() {
+  d->tellNews();
+  if (d->ownWaiting() == 0) return false;
+  return d->ownWaiting() >= kFlushCount || d->oldestWaiting.elapsed() >= kFlushAgeMs;
 }
 
-void SendHistory::flush() { d->flush(false); }
+void SendHistory::flushLater() {
+  d->handOver(false);
+  d->tellNews();
+}
+
+void SendHistory::flush() {
+  d->handOver(true);
+  d->tellNews();
+}
 
 int SendHistory::waiting() const { return d->waiting(); }
 

@@ -15,8 +15,8 @@
 //
 // It is not the outbox journal and never stands in the way of sending: records wait in
 // memory and are written a batch at a time (at the end of a pass, and every few seconds or
-// couple of hundred records within a long one), on a connection opened for that write and
-// closed after it, with no disk sync of their own per message. A file that is deleted, made
+// couple of hundred records within a long one) by a thread of its own, on a connection opened
+// for that write and closed after it, with no disk sync of their own per message. A file that is deleted, made
 // read-only, locked by another program or on a full disk only keeps records waiting (up to a
 // limit, then the oldest go); one message says so through onTrouble, and another (empty)
 // when writing works again. A crash loses what was waiting: at most the last few seconds of
@@ -24,7 +24,8 @@
 //
 // Beside each record the file keeps running totals per day, kind, provider and outcome, and
 // counts of each duration in seconds, updated in the same transactions, so a report over a
-// million messages reads a few thousand rows. One per sender; single-threaded.
+// million messages reads a few thousand rows. One per sender; its methods are called from one
+// thread, the writer's work and its trouble are told back on that thread.
 class SendHistory final {
  public:
   // How a message fared, as far as the history knows. Stored: the numbers never change.
@@ -84,8 +85,11 @@ class SendHistory final {
   void recordDelivery(const QString& key, const QString& operatorId, const QString& state);
 
   // Whether records have waited long enough, or are many enough, to be written within a pass.
-  bool flushDue() const;
-  // Writes what waits. Never raises.
+  bool flushDue();
+  // Hands what waits to the writer's thread, which writes it while the pass goes on.
+  void flushLater();
+  // The same, and waits until the writer has tried it (one try: it never waits long for the
+  // file). Never raises.
   void flush();
   // Records and states waiting to be written.
   int waiting() const;

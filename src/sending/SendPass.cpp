@@ -110,7 +110,7 @@ QString TSender::Impl::queueColumns(const RowColumns& c) const {
 
 QueueRow TSender::Impl::queueRow(const QVariantList& r, const RowColumns& c) const {
   QueueRow row{r.value(0), r.value(1).toString(), r.value(2).toString(), c.id ? r.value(3).toString() : QString(),
-               QString()};
+               QString(), 0, QVariant()};
   int at = c.id ? 4 : 3;
   if (c.kind)
     row.kind = r.value(at++).toString();  // NULL reads as empty text
@@ -509,7 +509,7 @@ void TSender::Impl::sendPass(TSender& s) {
       estimate.rowDone();
       tellProgress(int(rows.size() - next - 1), false);
       if (history().flushDue())
-        history().flush();
+        history().flushLater();
       op.repaint();
       op.processEvents();
       // Commands that look into the journal (--status, --held) get their turn in a long pause.

@@ -8,19 +8,30 @@
 
 using report::Counts;
 
+namespace {
+report::Line line(const QDate& day, const QString& kind, const Counts& c, const QString& provider = QString()) {
+  report::Line l;
+  l.day = day;
+  l.kind = kind;
+  l.counts = c;
+  l.provider = provider;
+  return l;
+}
+}  // namespace
+
 TEST(ReportCsv, bytesAsTurkishExcelReadsThem) {
   report::Report r;
   r.period = {QDate(2026, 3, 9), QDate(2026, 3, 10)};
   r.provider = QStringLiteral("Turkcell Fast SMS");
-  r.days = {{QDate(2026, 3, 9), QString(), Counts{3, 2, 1, 0, 0, 1, 0, 0, 4}},
-            {QDate(2026, 3, 10), QString(), Counts{1, 1, 0, 1, 0, 0, 0, 2, 3, 1}}};
+  r.days = {line(QDate(2026, 3, 9), QString(), Counts{3, 2, 1, 0, 0, 1, 0, 0, 4}),
+            line(QDate(2026, 3, 10), QString(), Counts{1, 1, 0, 1, 0, 0, 0, 2, 3, 1})};
   // Timed by the send history, sent by two providers.
   r.days[1].waited = {1, 12, 12};
   r.days[1].took = {1, 40, 40};
   r.days[1].sentBy = {QStringLiteral("Dataport"), QStringLiteral("FastApi")};
-  r.kinds = {{QDate(), QStringLiteral("DOĞUM;\"özel\""), Counts{3, 2, 1, 0, 0, 1, 0, 0, 4}},
-             {QDate(), QStringLiteral("iki\nsatır"), Counts{1, 1, 0, 1, 0, 0, 0, 0, 3}}};
-  report::Line byDataport{QDate(), QString(), Counts{1, 1, 0, 1, 0, 0, 0, 0, 3, 1}, QStringLiteral("Dataport")};
+  r.kinds = {line(QDate(), QStringLiteral("DOĞUM;\"özel\""), Counts{3, 2, 1, 0, 0, 1, 0, 0, 4}),
+             line(QDate(), QStringLiteral("iki\nsatır"), Counts{1, 1, 0, 1, 0, 0, 0, 0, 3})};
+  report::Line byDataport = line(QDate(), QString(), Counts{1, 1, 0, 1, 0, 0, 0, 0, 3, 1}, QStringLiteral("Dataport"));
   byDataport.waited = {1, 12, 12};
   r.byProvider = {byDataport};
   r.total = Counts{4, 3, 1, 1, 0, 1, 0, 2, 7, 1};

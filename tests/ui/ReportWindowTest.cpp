@@ -82,7 +82,9 @@ TEST(ReportChartTest, everyStateHasItsPartOfTheBar) {
   report::Report r;
   r.period = {QDate(2026, 3, 10), QDate(2026, 3, 10)};
   // queued 21: delivered 5, awaiting 3, undelivered 3, refused 3, unknown 3, held 2, not sent 2
-  r.days = {{QDate(2026, 3, 10), QString(), report::Counts{21, 17, 5, 3, 3, 3, 3, 2, 21}}};
+  r.days = {report::Line()};
+  r.days[0].day = QDate(2026, 3, 10);
+  r.days[0].counts = report::Counts{21, 17, 5, 3, 3, 3, 3, 2, 21};
   ReportChart chart;
   chart.resize(600, 400);
   chart.setReport(r);
