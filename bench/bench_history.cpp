@@ -1,6 +1,7 @@
 // What the send history costs a sent message: recording it (in memory) and its share of the
 // write that follows, 200 messages a write as in a long batch at pace 0; and a delivery state
-// recorded and written the same way. Reported: microseconds of CPU per message.
+// recorded and written the same way. Reported: microseconds of CPU per message, the process's
+// (the write runs on the history's own thread).
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -11,9 +12,9 @@
 
 namespace {
 
-double threadCpuUs() {
+double processCpuUs() {
   timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
   return ts.tv_sec * 1e6 + ts.tv_nsec / 1e3;
 }
 
@@ -40,12 +41,12 @@ void BM_RecordSentAndWrite(benchmark::State& state) {
   int n = 0;
   double cpu = 0;
   for (auto _ : state) {
-    const double c0 = threadCpuUs();
+    const double c0 = processCpuUs();
     h.beginPass();
     for (int i = 0; i < perWrite; ++i)
       h.recordSent(message(n++, queued));
     h.flush();
-    cpu += threadCpuUs() - c0;
+    cpu += processCpuUs() - c0;
   }
   state.counters["cpu_us_message"] = cpu / double(n);
   state.SetItemsProcessed(n);
@@ -67,12 +68,12 @@ void BM_RecordDeliveryAndWrite(benchmark::State& state) {
   int n = 0;
   double cpu = 0;
   for (auto _ : state) {
-    const double c0 = threadCpuUs();
+    const double c0 = processCpuUs();
     for (int i = 0; i < 200; ++i, ++n)
       h.recordDelivery(QString::number(100000 + n % kMessages), QString::number(5000000 + n % kMessages),
                        QStringLiteral("1"));
     h.flush();
-    cpu += threadCpuUs() - c0;
+    cpu += processCpuUs() - c0;
   }
   state.counters["cpu_us_message"] = cpu / double(n);
 }
