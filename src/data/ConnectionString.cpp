@@ -303,7 +303,9 @@ ConnectionSpec mapConnectionString(const QString& text, const QStringList& odbcD
       throw EDatabaseSettingsError(QStringLiteral(
           "SQL Server ODBC sürücüsü kurulu değil (ODBC Driver 18/17 for SQL Server, "
           "SQL Server Native Client 11.0, FreeTDS veya SQL Server)"));
-    odbc << QStringLiteral("Driver=") + odbcValue(driver);
+    // The driver manager's own spelling: one that matches DRIVER only under the C library's
+    // case rules fails where they are Turkish and not ours to set (the Linux side of Wine).
+    odbc << QStringLiteral("DRIVER=") + odbcValue(driver);
     const QString server = valueOf(parts, {"Data Source", "Server", "Address", "Addr"});
     if (server.isEmpty())
       throw EDatabaseSettingsError(QStringLiteral("SQL Server bağlantısında Data Source (sunucu) yok"));

@@ -19,6 +19,7 @@
 #include "data/SqlError.h"
 #include "data/SqlStatement.h"
 #include "platform/AppPaths.h"
+#include "platform/CaseRules.h"
 #include "platform/Prompts.h"
 #include "settings/Settings.h"
 
@@ -54,6 +55,8 @@ TFDM::TFDM(QObject* parent)
       tSMSJOBS(QStringLiteral("tSMSJOBS")),
       q(QStringLiteral("q")),
       d(std::make_unique<Impl>()) {
+  // Before any connection: the driver manager's keyword matching must not be Turkish.
+  keepNeutralCaseRules();
   d->connName = QStringLiteral("Ulakhan-DB-%1").arg(g_connectionCounter.fetchAndAddRelaxed(1));
   auto connection = [this] { return DB(); };
   tSMS.setConnection(connection);

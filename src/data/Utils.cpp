@@ -199,10 +199,10 @@ QString errorBoxText(const QString& message) {
   return message;
 }
 
-QString longTimeText(const QDateTime& dt) {
+QString longTimeText(const QDateTime& dt, const QLocale& locale) {
   // The long time format without a time-zone name ("t" in Qt's pattern), which some
   // locales add: the log and the hotel's LOG table hold a plain clock time.
-  const QString format = QLocale::system().timeFormat(QLocale::LongFormat);
+  const QString format = locale.timeFormat(QLocale::LongFormat);
   QString plain;
   bool quoted = false;
   for (const QChar c : format) {
@@ -215,11 +215,11 @@ QString longTimeText(const QDateTime& dt) {
   plain = plain.trimmed();
   if (plain.isEmpty())
     plain = QStringLiteral("HH:mm:ss");
-  return QLocale::system().toString(dt.time(), plain);
+  return locale.toString(dt.time(), plain);
 }
 
-QString dateTimeText(const QDateTime& dt) {
-  return QLocale::system().toString(dt.date(), QLocale::ShortFormat) + u' ' + longTimeText(dt);
+QString dateTimeText(const QDateTime& dt, const QLocale& locale) {
+  return locale.toString(dt.date(), QLocale::ShortFormat) + u' ' + longTimeText(dt, locale);
 }
 
 int skipSqlBlanksAndComments(const QString& s) {

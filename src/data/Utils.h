@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 #include <QDateTime>
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 
@@ -52,6 +53,7 @@ QString errorBoxText(const QString& message);
 // block comments (an unclosed one runs to the end). text.size() when there is nothing else.
 int skipSqlBlanksAndComments(const QString& text);
 
-// The system's short date and long time format of dt, as the status bar and the log show it.
-QString dateTimeText(const QDateTime& dt);
-QString longTimeText(const QDateTime& dt);
+// The system's short date and long time format of dt, as the status bar and the log show it
+// (on Windows the formats of the user's regional settings). Another locale only for tests.
+QString dateTimeText(const QDateTime& dt, const QLocale& locale = QLocale::system());
+QString longTimeText(const QDateTime& dt, const QLocale& locale = QLocale::system());

@@ -8,14 +8,15 @@
 
 namespace {
 
-// Beside the database, named after its resolved path (letter case folded), so every spelling
-// of the path shares one lock file.
+// Beside the database, named after its resolved path as the file system spells it. Every
+// spelling of that path shares the one lock file because the file system itself ignores
+// letter case, by its own rules. Folding the case here would name another folder: Qt makes
+// "İzmir" an i with a combining dot above, which NTFS does not take for İ.
 QString lockFileOf(const QString& databaseFile, const QString& slot) {
   const QFileInfo db(databaseFile);
   QString file = db.canonicalFilePath();
   if (file.isEmpty())
     file = db.absoluteFilePath();
-  file = file.toLower();
   QString safe = slot;
   for (QChar& c : safe)
     if (!c.isLetterOrNumber() && c != u'-' && c != u'_') c = u'_';

@@ -570,6 +570,10 @@ namespace {
 
 QByteArray field(const QString& text) {
   QByteArray b = text.toUtf8();
+  // A kind comes from the hotel's queue table: one that begins as a formula would begin is
+  // run by Excel as a formula when the file is opened. The apostrophe keeps it text.
+  if (!b.isEmpty() && QByteArrayView("=+-@\t\r").contains(b.front()))
+    b.prepend('\'');
   if (b.contains(';') || b.contains('"') || b.contains('\n') || b.contains('\r')) {
     b.replace("\"", "\"\"");
     b = '"' + b + '"';

@@ -48,36 +48,36 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Provider=SQLOLEDB.1;Password=pw;Persist Security Info=True;User ID=sa;"
              "Initial Catalog=OTEL;Data Source=SRV\\SQLEXPRESS",
              kFreeTds, "QODBC",
-             "Driver=FreeTDS;Server=SRV\\SQLEXPRESS;Database=OTEL;TDS_Version=7.4;UID=sa;PWD=pw"},
+             "DRIVER=FreeTDS;Server=SRV\\SQLEXPRESS;Database=OTEL;TDS_Version=7.4;UID=sa;PWD=pw"},
         Case{"Provider=SQLNCLI11;Integrated Security=SSPI;Initial Catalog=OTEL;Data Source=SRV",
              kFreeTds, "QODBC",
-             "Driver=FreeTDS;Server=SRV;Database=OTEL;TDS_Version=7.4;Trusted_Connection=yes"},
+             "DRIVER=FreeTDS;Server=SRV;Database=OTEL;TDS_Version=7.4;Trusted_Connection=yes"},
         // FreeTDS gets a fixed protocol version, 7.4 unless the string names one.
         Case{"Provider=SQLOLEDB.1;Data Source=OLD;User ID=sa;Password=pw;TDS_Version=7.2",
-             kFreeTds, "QODBC", "Driver=FreeTDS;Server=OLD;TDS_Version=7.2;UID=sa;PWD=pw"},
+             kFreeTds, "QODBC", "DRIVER=FreeTDS;Server=OLD;TDS_Version=7.2;UID=sa;PWD=pw"},
         // FreeTDS gets a port apart: as "HOST,PORT" it would name the server so in its login.
         Case{"Provider=SQLOLEDB.1;Data Source=10.0.0.5,1433;Initial Catalog=OTEL;User ID=u;Password=p",
              kFreeTds, "QODBC",
-             "Driver=FreeTDS;Server=10.0.0.5;Port=1433;Database=OTEL;TDS_Version=7.4;UID=u;PWD=p"},
+             "DRIVER=FreeTDS;Server=10.0.0.5;Port=1433;Database=OTEL;TDS_Version=7.4;UID=u;PWD=p"},
         Case{"Provider=SQLOLEDB.1;Data Source=tcp:SRV\\SQLEXPRESS, 50123;User ID=u;Password=p",
-             kFreeTds, "QODBC", "Driver=FreeTDS;Server=SRV;Port=50123;TDS_Version=7.4;UID=u;PWD=p"},
+             kFreeTds, "QODBC", "DRIVER=FreeTDS;Server=SRV;Port=50123;TDS_Version=7.4;UID=u;PWD=p"},
         Case{"Provider=MSOLEDBSQL;Data Source=10.0.0.5,1433;Initial Catalog=OTEL;User ID=u;Password=p",
              kMs, "QODBC",
-             "Driver=ODBC Driver 18 for SQL Server;Server=10.0.0.5,1433;Database=OTEL;Encrypt=no;"
+             "DRIVER=ODBC Driver 18 for SQL Server;Server=10.0.0.5,1433;Database=OTEL;Encrypt=no;"
              "UID=u;PWD=p"},
         Case{"Provider=SQLOLEDB;Data Source=SRV;Initial Catalog=OTEL;User ID=u;Password=p",
              {QStringLiteral("FreeTDS"), QStringLiteral("ODBC Driver 17 for SQL Server")}, "QODBC",
-             "Driver=ODBC Driver 17 for SQL Server;Server=SRV;Database=OTEL;UID=u;PWD=p"},
+             "DRIVER=ODBC Driver 17 for SQL Server;Server=SRV;Database=OTEL;UID=u;PWD=p"},
         // Windows: Microsoft's drivers before Windows' own "SQL Server", which every Windows has.
         Case{"Provider=SQLOLEDB.1;Data Source=SRV;Initial Catalog=OTEL;User ID=u;Password=p",
              {QStringLiteral("SQL Server")}, "QODBC",
-             "Driver=SQL Server;Server=SRV;Database=OTEL;UID=u;PWD=p"},
+             "DRIVER=SQL Server;Server=SRV;Database=OTEL;UID=u;PWD=p"},
         Case{"Provider=MSOLEDBSQL;Data Source=SRV;Integrated Security=SSPI",
              {QStringLiteral("SQL Server"), QStringLiteral("SQL Server Native Client 11.0")}, "QODBC",
-             "Driver=SQL Server Native Client 11.0;Server=SRV;Trusted_Connection=yes"},
+             "DRIVER=SQL Server Native Client 11.0;Server=SRV;Trusted_Connection=yes"},
         Case{"Provider=SQLOLEDB;Data Source=SRV;User ID=u;Password=p",
              {QStringLiteral("SQL Server"), QStringLiteral("ODBC Driver 17 for SQL Server")}, "QODBC",
-             "Driver=ODBC Driver 17 for SQL Server;Server=SRV;UID=u;PWD=p"},
+             "DRIVER=ODBC Driver 17 for SQL Server;Server=SRV;UID=u;PWD=p"},
         Case{"Driver={SQL Server};Server=SRV;Trusted_Connection=yes", {QStringLiteral("SQL Server")},
              "QODBC", "Driver={SQL Server};Server=SRV;Trusted_Connection=yes"},
         Case{"DSN=SMSDB;UID=sa;PWD=x", {}, "QODBC", "DSN=SMSDB;UID=sa;PWD=x"},
@@ -200,7 +200,7 @@ TEST(InstalledOdbcDrivers, listsWhatTheDriverManagerKnows) {
   EXPECT_TRUE(drivers.contains(QStringLiteral("FreeTDS")));
   EXPECT_FALSE(drivers.contains(QStringLiteral("ODBC"), Qt::CaseInsensitive));
   EXPECT_EQ(mapConnectionString("Provider=SQLOLEDB;Data Source=SRV", drivers, "/x").databaseName.toStdString(),
-            "Driver=ODBC Driver 18 for SQL Server;Server=SRV;Encrypt=no");
+            "DRIVER=ODBC Driver 18 for SQL Server;Server=SRV;Encrypt=no");
 #endif
 }
 

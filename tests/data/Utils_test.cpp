@@ -97,15 +97,6 @@ TEST(OpenInNotepad, passesThePathAsOneArgument) {
   launcher::setStarterOverride({});
 }
 
-TEST(DateTimeText, longTimeHasClockTimeWithoutZone) {
-  const QDateTime dt(QDate(2026, 12, 15), QTime(14, 5, 9));
-  const QString t = longTimeText(dt);
-  EXPECT_TRUE(t.contains("05:09")) << t.toStdString();
-  EXPECT_FALSE(t.contains(dt.timeZoneAbbreviation())) << t.toStdString();
-  EXPECT_TRUE(dateTimeText(dt).endsWith(u' ' + t)) << dateTimeText(dt).toStdString();
-  EXPECT_TRUE(dateTimeText(dt).contains("15")) << dateTimeText(dt).toStdString();
-}
-
 // The send log under a temporary executable folder, with the clock stopped.
 class SendLogTest : public ::testing::Test {
  protected:

@@ -61,6 +61,26 @@ TEST_P(ConsoleOnEngines, checkStatusAndSendTest) {
   EXPECT_EQ(sentRows(), 0);  // the queue is not touched
 }
 
+// A machine whose language is Turkish (LANG=tr_TR.UTF-8, as a Turkish Debian is set up): the
+// program reaches its database with the connection string forms hotels write, the driver
+// manager's "Driver=" among them, whatever the C library's Turkish case rules say.
+TEST_P(ConsoleOnEngines, checkConnectsInATurkishLocale) {
+  QString why;
+  const QString locales = turkishLocaleDir(&why);
+  if (locales.isEmpty())
+    GTEST_SKIP() << why.toStdString();
+  env.set("LOCPATH", locales.toLocal8Bit());
+  env.set("LC_ALL", "tr_TR.UTF-8");
+  env.set("LANG", "tr_TR.UTF-8");
+  using Form = TestDatabase::Form;
+  for (const Form form : tsql() ? QList<Form>{Form::Default, Form::Driver} : QList<Form>{Form::Default}) {
+    writeSettings(form);
+    const Run check = runProgram({"--check"});
+    EXPECT_EQ(check.exitCode, 0) << "form " << int(form) << check.out << check.err;
+    EXPECT_TRUE(check.out.contains("Sonuç: hata yok.")) << check.out;
+  }
+}
+
 // SIGTERM while the provider is answering: the row under way is finished and marked, no
 // other row is started; the next start sends the rest, nothing twice.
 TEST_P(ConsoleOnEngines, serviceStoppedMidBatch_finishesTheRowAndSendsTheRestNextTime) {

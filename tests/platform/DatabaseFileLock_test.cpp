@@ -95,6 +95,28 @@ TEST(DatabaseFileLock, anotherProcessIsKeptOutUntilTheHolderDies) {
 
 #endif
 
+// Turkish folder and file names, as a hotel's are: locked, and (where the file system ignores
+// letter case) every spelling of the path meets the same lock.
+TEST(DatabaseFileLock, aDatabaseUnderTurkishNamesIsLocked) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("Otel Yazılımı (Şube İzmir)/Ğ Ü Ö Ç")));
+  const QString db =
+      makeFile(dir, QStringLiteral("Otel Yazılımı (Şube İzmir)/Ğ Ü Ö Ç/İzmir Şubesi.db"), "x");
+  DatabaseFileLock a(db, QStringLiteral("Ulakhan-SMS")), b(db, QStringLiteral("Ulakhan-SMS"));
+  ASSERT_NO_THROW(EXPECT_TRUE(a.tryLock()));
+  EXPECT_FALSE(b.tryLock());
+#ifdef _WIN32
+  QString otherSpelling = db;
+  for (QChar& c : otherSpelling)
+    if (c.unicode() < 0x80) c = c.toUpper();
+  ASSERT_TRUE(QFileInfo::exists(otherSpelling));
+  DatabaseFileLock c(otherSpelling, QStringLiteral("Ulakhan-SMS"));
+  EXPECT_FALSE(c.tryLock()) << "another spelling of the same path";
+#endif
+  a.unlock();
+  EXPECT_TRUE(b.tryLock());
+}
+
 TEST(DatabaseFileLock, aFileThatCannotBeOpenedForWritingIsAnError) {
   QTemporaryDir dir;
   DatabaseFileLock missing(dir.filePath("no/such/folder/yok.db"), "Q");

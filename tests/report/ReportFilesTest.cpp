@@ -51,6 +51,32 @@ TEST(ReportCsv, bytesAsTurkishExcelReadsThem) {
   EXPECT_EQ(report::toCsv(r), want);
 }
 
+// Excel runs a field that begins with = + - @ (or a tab or CR before them) as a formula.
+TEST(ReportCsv, kindsThatExcelWouldRunAsFormulasAreWrittenAsText) {
+  const struct {
+    const char* kind;
+    const char* field;
+  } cases[] = {
+      {"=HYPERLINK(\"http://x\")", "\"'=HYPERLINK(\"\"http://x\"\")\""},
+      {"+90 532", "'+90 532"},
+      {"-2+3", "'-2+3"},
+      {"@SUM(A1)", "'@SUM(A1)"},
+      {"\t=1", "'\t=1"},
+      {"DOĞUM", "DOĞUM"},
+      {"a=b", "a=b"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    report::Report r;
+    r.period = {QDate(2026, 3, 9), QDate(2026, 3, 9)};
+    r.provider = QStringLiteral("FastApi");
+    r.kinds = {{QDate(), QString::fromUtf8(c.kind), Counts{}}};
+    const QByteArray csv = report::toCsv(r);
+    const QByteArray want = QByteArray("\r\nTür;;") + c.field + ";FastApi;";
+    EXPECT_TRUE(csv.contains(want)) << c.kind << "\n" << csv.toStdString();
+  }
+}
+
 TEST(ReportPeriod, choicesEndToday) {
   const QDate today(2026, 1, 3);
   struct Case {

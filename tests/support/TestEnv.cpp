@@ -1,5 +1,8 @@
 #include "support/TestEnv.h"
 
+#include <QFileInfo>
+#include <QProcess>
+
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -89,4 +92,28 @@ void execOrFail(const QSqlDatabase& db, const QString& text, const QVariantList&
   for (const QVariant& v : binds)
     q.addBindValue(v);
   ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString() << "\n" << text.toStdString();
+}
+
+QString turkishLocaleDir(QString* why) {
+  static QTemporaryDir dir;
+  static QString error = []() -> QString {
+#ifdef _WIN32
+    return QStringLiteral("no localedef on Windows");
+#else
+    if (!dir.isValid())
+      return QStringLiteral("no temporary folder");
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral("localedef"),
+            {QStringLiteral("-i"), QStringLiteral("tr_TR"), QStringLiteral("-f"), QStringLiteral("UTF-8"),
+             dir.filePath(QStringLiteral("tr_TR.UTF-8"))});
+    if (!p.waitForFinished(60000) || !QFileInfo::exists(dir.filePath(QStringLiteral("tr_TR.UTF-8/LC_CTYPE"))))
+      return QStringLiteral("localedef -i tr_TR -f UTF-8 failed (package locales?): ") +
+             QString::fromLocal8Bit(p.readAll()).trimmed();
+    return QString();
+#endif
+  }();
+  if (why)
+    *why = error;
+  return error.isEmpty() ? dir.path() : QString();
 }

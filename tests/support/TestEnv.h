@@ -41,6 +41,12 @@ class RecordingPrompts final : public Prompts {
   std::deque<bool> answers;
 };
 
+// A folder holding the C library's Turkish locale, tr_TR.UTF-8, generated once per test process
+// with localedef (Debian's locales package): for LOCPATH, so a test can run something in the
+// locale of a Turkish machine without it being installed. Empty, with why in *why, when it
+// cannot be had here. POSIX only.
+QString turkishLocaleDir(QString* why = nullptr);
+
 // Reads a whole file as UTF-8 text (empty when missing).
 QString readTextFile(const QString& path);
 void writeTextFile(const QString& path, const QByteArray& bytes);
