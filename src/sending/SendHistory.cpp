@@ -224,169 +224,168 @@ struct SendHistory::Impl {
         states.removeFirst();
     }
 
-  qint64 queueId(Connection& c, const QString& name, qint64 sinceMs) {
-    if (const auto it = queueIds.constFind(name); it != queueIds.cend()) return *it;
-    QSqlQuery q = c.run(QStringLiteral("SELECT id FROM queues WHERE queue=?"), {name});
-    qint64 id = -1;
-    if (q.next()) {
-      id = q.value(0).toLongLong();
-    } else {
-      QSqlQuery ins = c.run(QStringLiteral("INSERT INTO queues (queue, since) VALUES (?, ?)"), {name, sinceMs});
-      id = ins.lastInsertId().toLongLong();
+    qint64 queueId(Connection& c, const QString& name, qint64 sinceMs) {
+      if (const auto it = queueIds.constFind(name); it != queueIds.cend()) return *it;
+      QSqlQuery q = c.run(QStringLiteral("SELECT id FROM queues WHERE queue=?"), {name});
+      qint64 id = -1;
+      if (q.next()) {
+        id = q.value(0).toLongLong();
+      } else {
+        QSqlQuery ins = c.run(QStringLiteral("INSERT INTO queues (queue, since) VALUES (?, ?)"), {name, sinceMs});
+        id = ins.lastInsertId().toLongLong();
+      }
+      queueIds.insert(name, id);
+      return id;
     }
-    queueIds.insert(name, id);
-    return id;
-  }
 
-  // The totals and the duration counts a write changes, added up first: a batch's messages
-  // mostly share a day, kind and provider, so one statement serves many of them.
-  struct TotalKey {
-    qint64 queue;
-    QString day, kind, provider;
-    int outcome;
-    bool operator==(const TotalKey&) const = default;
-  };
-  struct TotalDelta {
-    qint64 messages = 0, parts = 0, resent = 0;
-  };
-  struct WaitKey {
-    qint64 queue;
-    QString day, kind, provider;
-    int measure;
-    qint64 seconds;
-    bool operator==(const WaitKey&) const = default;
-  };
-  friend size_t qHash(const TotalKey& k, size_t seed) {
-    return qHashMulti(seed, k.queue, k.day, k.kind, k.provider, k.outcome);
-  }
-  friend size_t qHash(const WaitKey& k, size_t seed) {
-    return qHashMulti(seed, k.queue, k.day, k.kind, k.provider, k.measure, k.seconds);
-  }
-  QHash<TotalKey, TotalDelta> totalDeltas;
-  QHash<WaitKey, qint64> waitDeltas;
-
-  void addTotal(qint64 queue, const QString& day, const QString& kind, const QString& provider, Outcome outcome,
-                qint64 messages, qint64 parts, qint64 resent) {
-    TotalDelta& t = totalDeltas[TotalKey{queue, day, kind, provider, int(outcome)}];
-    t.messages += messages;
-    t.parts += parts;
-    t.resent += resent;
-  }
-  void addWait(qint64 queue, const QString& day, const QString& kind, const QString& provider, Measure measure,
-               qint64 seconds) {
-    waitDeltas[WaitKey{queue, day, kind, provider, int(measure), seconds}] += 1;
-  }
-  void writeDeltas(Connection& c) {
-    for (auto it = totalDeltas.cbegin(); it != totalDeltas.cend(); ++it) {
-      const TotalKey& k = it.key();
-      const TotalDelta& t = it.value();
-      if (t.messages == 0 && t.parts == 0 && t.resent == 0)
-        continue;
-      c.exec("INSERT INTO totals (queue, day, kind, provider, outcome, messages, parts, resent) "
-             "VALUES (?,?,?,?,?,?,?,?) ON CONFLICT (queue, day, kind, provider, outcome) DO UPDATE SET "
-             "messages=messages+excluded.messages, parts=parts+excluded.parts, resent=resent+excluded.resent",
-             {k.queue, k.day, k.kind, k.provider, k.outcome, t.messages, t.parts, t.resent});
-      if (t.messages < 0)
-        c.exec("DELETE FROM totals WHERE queue=? AND day=? AND kind=? AND provider=? AND outcome=? AND messages<=0",
-               {k.queue, k.day, k.kind, k.provider, k.outcome});
+    // The totals and the duration counts a write changes, added up first: a batch's messages
+    // mostly share a day, kind and provider, so one statement serves many of them.
+    struct TotalKey {
+      qint64 queue;
+      QString day, kind, provider;
+      int outcome;
+      bool operator==(const TotalKey&) const = default;
+    };
+    struct TotalDelta {
+      qint64 messages = 0, parts = 0, resent = 0;
+    };
+    struct WaitKey {
+      qint64 queue;
+      QString day, kind, provider;
+      int measure;
+      qint64 seconds;
+      bool operator==(const WaitKey&) const = default;
+    };
+    friend size_t qHash(const TotalKey& k, size_t seed) {
+      return qHashMulti(seed, k.queue, k.day, k.kind, k.provider, k.outcome);
     }
-    for (auto it = waitDeltas.cbegin(); it != waitDeltas.cend(); ++it) {
-      const WaitKey& k = it.key();
-      c.exec("INSERT INTO waits (queue, day, kind, provider, measure, seconds, messages) VALUES (?,?,?,?,?,?,?) "
-             "ON CONFLICT (queue, day, kind, provider, measure, seconds) DO UPDATE SET "
-             "messages=messages+excluded.messages",
-             {k.queue, k.day, k.kind, k.provider, k.measure, k.seconds, it.value()});
+    friend size_t qHash(const WaitKey& k, size_t seed) {
+      return qHashMulti(seed, k.queue, k.day, k.kind, k.provider, k.measure, k.seconds);
     }
-  }
+    QHash<TotalKey, TotalDelta> totalDeltas;
+    QHash<WaitKey, qint64> waitDeltas;
 
-  void writeRecord(Connection& c, const Record& r) {
-    const Sent& s = r.s;
-    const qint64 queue = queueId(c, r.queue, r.sentMs);
-    const QDate date = r.day;
-    // A batch's messages mostly share their day: its text is made once.
-    if (date != lastDate) {
-      lastDate = date;
-      lastDay = dayText(date);
+    void addTotal(qint64 queue, const QString& day, const QString& kind, const QString& provider, Outcome outcome,
+                  qint64 messages, qint64 parts, qint64 resent) {
+      TotalDelta& t = totalDeltas[TotalKey{queue, day, kind, provider, int(outcome)}];
+      t.messages += messages;
+      t.parts += parts;
+      t.resent += resent;
     }
-    const QString& day = lastDay;
-    const QString kind = s.kind.isNull() ? QStringLiteral("") : s.kind;
-    const bool queued = r.queuedMs.has_value();
-    const qint64 queuedMs = r.queuedMs.value_or(0);
-    const std::optional<qint64> waited = queued ? secondsBetween(queuedMs, r.sentMs) : std::nullopt;
-    const bool hasId = s.operatorId && !s.operatorId->trimmed().isEmpty();
-    const Outcome outcome = s.refused ? Outcome::Refused : hasId ? Outcome::NoStateYet : Outcome::NoReport;
-    c.exec("INSERT INTO sends (queue, rowkey, phone, kind, provider, day, queued, sent, waited, operatorid, "
-           "answer, outcome, resends, parts) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
-           {queue, s.key, sendrules::maskedPhone(s.phone), kind, s.provider, day,
-            queued ? QVariant(queuedMs) : nullInt(), r.sentMs, waited ? QVariant(*waited) : nullInt(),
-            optionalText(s.operatorId), optionalText(s.answer), int(outcome), s.resends, s.parts});
-    addTotal(queue, day, kind, s.provider, outcome, 1, s.parts, s.resends > 0 ? 1 : 0);
-    if (waited)
-      addWait(queue, day, kind, s.provider, Measure::QueuedToSent, *waited);
-  }
-  QDate lastDate;
-  QString lastDay;
+    void addWait(qint64 queue, const QString& day, const QString& kind, const QString& provider, Measure measure,
+                 qint64 seconds) {
+      waitDeltas[WaitKey{queue, day, kind, provider, int(measure), seconds}] += 1;
+    }
+    void writeDeltas(Connection& c) {
+      for (auto it = totalDeltas.cbegin(); it != totalDeltas.cend(); ++it) {
+        const TotalKey& k = it.key();
+        const TotalDelta& t = it.value();
+        if (t.messages == 0 && t.parts == 0 && t.resent == 0)
+          continue;
+        c.exec("INSERT INTO totals (queue, day, kind, provider, outcome, messages, parts, resent) "
+               "VALUES (?,?,?,?,?,?,?,?) ON CONFLICT (queue, day, kind, provider, outcome) DO UPDATE SET "
+               "messages=messages+excluded.messages, parts=parts+excluded.parts, resent=resent+excluded.resent",
+               {k.queue, k.day, k.kind, k.provider, k.outcome, t.messages, t.parts, t.resent});
+        if (t.messages < 0)
+          c.exec("DELETE FROM totals WHERE queue=? AND day=? AND kind=? AND provider=? AND outcome=? AND messages<=0",
+                 {k.queue, k.day, k.kind, k.provider, k.outcome});
+      }
+      for (auto it = waitDeltas.cbegin(); it != waitDeltas.cend(); ++it) {
+        const WaitKey& k = it.key();
+        c.exec("INSERT INTO waits (queue, day, kind, provider, measure, seconds, messages) VALUES (?,?,?,?,?,?,?) "
+               "ON CONFLICT (queue, day, kind, provider, measure, seconds) DO UPDATE SET "
+               "messages=messages+excluded.messages",
+               {k.queue, k.day, k.kind, k.provider, k.measure, k.seconds, it.value()});
+      }
+    }
 
-  void writeState(Connection& c, const State& st) {
-    const qint64 queue = queueId(c, st.queue, st.atMs);
-    QSqlQuery& find = c.prepared(
-        "SELECT id, day, kind, provider, sent, parts, resends FROM sends WHERE queue=? AND rowkey=? "
-        "AND IFNULL(operatorid,'')=? AND outcome=0 ORDER BY id DESC LIMIT 1");
-    find.bindValue(0, queue);
-    find.bindValue(1, st.key);
-    find.bindValue(2, st.operatorId);
-    if (!find.exec())
-      throw Failure{find.lastError().text(), isBusy(find.lastError())};
-    if (!find.next()) {
+    void writeRecord(Connection& c, const Record& r) {
+      const Sent& s = r.s;
+      const qint64 queue = queueId(c, r.queue, r.sentMs);
+      const QDate date = r.day;
+      // A batch's messages mostly share their day: its text is made once.
+      if (date != lastDate) {
+        lastDate = date;
+        lastDay = dayText(date);
+      }
+      const QString& day = lastDay;
+      const QString kind = s.kind.isNull() ? QStringLiteral("") : s.kind;
+      const bool queued = r.queuedMs.has_value();
+      const qint64 queuedMs = r.queuedMs.value_or(0);
+      const std::optional<qint64> waited = queued ? secondsBetween(queuedMs, r.sentMs) : std::nullopt;
+      const bool hasId = s.operatorId && !s.operatorId->trimmed().isEmpty();
+      const Outcome outcome = s.refused ? Outcome::Refused : hasId ? Outcome::NoStateYet : Outcome::NoReport;
+      c.exec("INSERT INTO sends (queue, rowkey, phone, kind, provider, day, queued, sent, waited, operatorid, "
+             "answer, outcome, resends, parts) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+             {queue, s.key, sendrules::maskedPhone(s.phone), kind, s.provider, day,
+              queued ? QVariant(queuedMs) : nullInt(), r.sentMs, waited ? QVariant(*waited) : nullInt(),
+              optionalText(s.operatorId), optionalText(s.answer), int(outcome), s.resends, s.parts});
+      addTotal(queue, day, kind, s.provider, outcome, 1, s.parts, s.resends > 0 ? 1 : 0);
+      if (waited)
+        addWait(queue, day, kind, s.provider, Measure::QueuedToSent, *waited);
+    }
+    QDate lastDate;
+    QString lastDay;
+
+    void writeState(Connection& c, const State& st) {
+      const qint64 queue = queueId(c, st.queue, st.atMs);
+      QSqlQuery& find = c.prepared(
+          "SELECT id, day, kind, provider, sent, parts, resends FROM sends WHERE queue=? AND rowkey=? "
+          "AND IFNULL(operatorid,'')=? AND outcome=0 ORDER BY id DESC LIMIT 1");
+      find.bindValue(0, queue);
+      find.bindValue(1, st.key);
+      find.bindValue(2, st.operatorId);
+      if (!find.exec())
+        throw Failure{find.lastError().text(), isBusy(find.lastError())};
+      if (!find.next()) {
+        find.finish();
+        return;  // sent before the history began, or its record was lost
+      }
+      const qint64 id = find.value(0).toLongLong();
+      const QString day = find.value(1).toString(), kind = find.value(2).toString(),
+                    provider = find.value(3).toString();
+      const qint64 sentMs = find.value(4).toLongLong(), parts = find.value(5).toLongLong();
+      const qint64 resent = find.value(6).toLongLong() > 0 ? 1 : 0;
       find.finish();
-      return;  // sent before the history began, or its record was lost
+      const Outcome outcome = outcomeOfState(st.state);
+      const std::optional<qint64> took = secondsBetween(sentMs, st.atMs);
+      c.exec("UPDATE sends SET outcome=?, state=?, stateat=?, took=? WHERE id=?",
+             {int(outcome), st.state, st.atMs, took ? QVariant(*took) : nullInt(), id});
+      addTotal(queue, day, kind, provider, Outcome::NoStateYet, -1, -parts, -resent);
+      addTotal(queue, day, kind, provider, outcome, 1, parts, resent);
+      if (outcome == Outcome::Delivered && took)
+        addWait(queue, day, kind, provider, Measure::SentToDelivered, *took);
     }
-    const qint64 id = find.value(0).toLongLong();
-    const QString day = find.value(1).toString(), kind = find.value(2).toString(),
-                  provider = find.value(3).toString();
-    const qint64 sentMs = find.value(4).toLongLong(), parts = find.value(5).toLongLong();
-    const qint64 resent = find.value(6).toLongLong() > 0 ? 1 : 0;
-    find.finish();
-    const Outcome outcome = outcomeOfState(st.state);
-    const std::optional<qint64> took = secondsBetween(sentMs, st.atMs);
-    c.exec("UPDATE sends SET outcome=?, state=?, stateat=?, took=? WHERE id=?",
-           {int(outcome), st.state, st.atMs, took ? QVariant(*took) : nullInt(), id});
-    addTotal(queue, day, kind, provider, Outcome::NoStateYet, -1, -parts, -resent);
-    addTotal(queue, day, kind, provider, outcome, 1, parts, resent);
-    if (outcome == Outcome::Delivered && took)
-      addWait(queue, day, kind, provider, Measure::SentToDelivered, *took);
-  }
 
-  void trim(Connection& c) {
-    // Kept: the last keepDays days, today included; 0 keeps none.
-    const QString cutoff = dayText(today.addDays(1 - keepDays));
-    QSqlQuery q = c.run(QStringLiteral("SELECT id FROM queues"));
-    QList<qint64> ids;
-    while (q.next()) ids << q.value(0).toLongLong();
-    q.finish();
-    for (qint64 id : ids) {
-      for (const char* table : {"sends", "totals", "waits"})
-        c.run(QStringLiteral("DELETE FROM %1 WHERE queue=? AND day<?").arg(QLatin1String(table)), {id, cutoff});
-      c.run(QStringLiteral("UPDATE queues SET keptfrom=? WHERE id=? AND keptfrom<?"), {cutoff, id, cutoff});
+    void trim(Connection& c) {
+      // Kept: the last keepDays days, today included; 0 keeps none.
+      const QString cutoff = dayText(today.addDays(1 - keepDays));
+      QSqlQuery q = c.run(QStringLiteral("SELECT id FROM queues"));
+      QList<qint64> ids;
+      while (q.next()) ids << q.value(0).toLongLong();
+      q.finish();
+      for (qint64 id : ids) {
+        for (const char* table : {"sends", "totals", "waits"})
+          c.run(QStringLiteral("DELETE FROM %1 WHERE queue=? AND day<?").arg(QLatin1String(table)), {id, cutoff});
+        c.run(QStringLiteral("UPDATE queues SET keptfrom=? WHERE id=? AND keptfrom<?"), {cutoff, id, cutoff});
+      }
     }
-  }
 
-  void failed(const Failure& f) {
-    if (!failingSince.isValid()) failingSince.start();
-    sinceFailure.start();
-    retryAfterMs = retryAfterMs == 0 ? patience.retryFirstMs : std::min(patience.retryMaxMs, retryAfterMs * 2);
-    if (troubled) return;
-    // A report reading the file holds it for a moment; only a long hold is worth a word.
-    if (f.busy && failingSince.elapsed() < patience.busyQuietMs) return;
-    QString text = QStringLiteral("Gönderim geçmişi (%1) yazılamıyor: %2. Gönderim sürüyor; kayıtlar bellekte "
-                                  "bekliyor ve dosya yazılabilince yazılacak. Raporlar o zamana kadar bu "
-                                  "mesajları kuyruk tablosundan sayar.")
-                       .arg(QDir::toNativeSeparators(path),
-                            f.busy ? QStringLiteral("başka bir program dosyayı kilitli tutuyor") : f.cause);
-    if (f.busy) text += QStringLiteral(" Ayrıntı: ") + f.cause;
-    tell(text);
-  }
-
+    void failed(const Failure& f) {
+      if (!failingSince.isValid()) failingSince.start();
+      sinceFailure.start();
+      retryAfterMs = retryAfterMs == 0 ? patience.retryFirstMs : std::min(patience.retryMaxMs, retryAfterMs * 2);
+      if (troubled) return;
+      // A report reading the file holds it for a moment; only a long hold is worth a word.
+      if (f.busy && failingSince.elapsed() < patience.busyQuietMs) return;
+      QString text = QStringLiteral("Gönderim geçmişi (%1) yazılamıyor: %2. Gönderim sürüyor; kayıtlar bellekte "
+                                    "bekliyor ve dosya yazılabilince yazılacak. Raporlar o zamana kadar bu "
+                                    "mesajları kuyruk tablosundan sayar.")
+                         .arg(QDir::toNativeSeparators(path),
+                              f.busy ? QStringLiteral("başka bir program dosyayı kilitli tutuyor") : f.cause);
+      if (f.busy) text += QStringLiteral(" Ayrıntı: ") + f.cause;
+      tell(text);
+    }
 
     // Writes what waits, when it is time to try. Never raises.
     void attempt(bool force) {
