@@ -1,5 +1,6 @@
 // Opening a queue of 100,000 unsent rows (SQLite file, realistic phones, 160-character
-// Turkish texts) into tSMS with a table model attached, as the main grid shows it.
+// Turkish texts) in tSMS with a table model attached, as the main grid shows it: the count
+// and the first page (the list is paged; bench/lists times the real window on a million).
 // Targets: under 0.5 s per open and under 100 MB of memory added by the open rows.
 // Reported counters: rows, added_MB (resident memory grown by the first open, read from
 // /proc/self/statm).

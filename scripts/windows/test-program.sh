@@ -155,9 +155,10 @@ test_program_from_zip() {
   wineserver -k 2>/dev/null || true
 }
 
-# The same program with a SQL Server connection string (SQLOLEDB) that nothing answers: it
-# reports the failed connection in a box and keeps running. Runs after test_program_from_zip,
-# in its folder.
+# The same program with a SQL Server connection string (SQLOLEDB) that nothing answers: the
+# window comes without waiting for the server, says in its status bar that the server is out
+# of reach and when it is tried again, and shows no box at any try. Runs after
+# test_program_from_zip, in its folder.
 test_sqlserver_unreachable() {
   sed -i 's/^ConnectionStr=.*/ConnectionStr=Provider=SQLOLEDB.1;Data Source=127.0.0.1,1;Initial Catalog=OTEL;User ID=sa;Password=Gizli-1;Connect Timeout=3/' \
     "$app/Ulakhan.Ini"
@@ -167,16 +168,21 @@ test_sqlserver_unreachable() {
   win=""
   box=""
   for _ in $(seq 120); do
-    box=$(boxes | head -1)
-    [ -n "$box" ] && break
+    win=$(named Ulakhan 600 | head -1)
+    [ -n "$win" ] && break
     kill -0 "$app_pid" 2>/dev/null || break
     sleep 0.5
   done
-  if [ -n "$box" ]; then
-    xwd -id "$box" -silent | xwdtopnm 2>/dev/null | pnmtopng > "$OUT/ulakhan-windows-sqlserver.png"
-    pass "a SQLOLEDB string with no server behind it ends in an error box, not a crash (see ulakhan-windows-sqlserver.png)"
+  # Past the first try (3 s) and the next one (5 s after it): still no box.
+  if [ -n "$win" ]; then
+    sleep 12
+    box=$(boxes | head -1)
+    xwd -id "$win" -silent | xwdtopnm 2>/dev/null | pnmtopng > "$OUT/ulakhan-windows-sqlserver.png"
+  fi
+  if [ -n "$win" ] && [ -z "$box" ] && kill -0 "$app_pid" 2>/dev/null; then
+    pass "a SQLOLEDB string with no server behind it: the window, the server out of reach in its status bar, no box (see ulakhan-windows-sqlserver.png)"
   else
-    fail "no error box for an unreachable SQL Server"
+    fail "an unreachable SQL Server: window ${win:-none}, box ${box:-none}"
   fi
   wineserver -k 2>/dev/null || true
 }

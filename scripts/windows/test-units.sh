@@ -19,7 +19,8 @@ test_units() {
       pass "$tag$name under Wine: $(grep -E '^\[  PASSED  \]' "$log" | tail -1)"
     else
       fail "$tag$name under Wine"
-      grep -E '^\[  FAILED  \]|Failure|error' "$log" | head -40
+      # A program that crashed or timed out names no failed test: its log's end says more.
+      grep -E '^\[  FAILED  \]|Failure|error' "$log" | head -40 || tail -20 "$log"
     fi
   done
 }

@@ -34,8 +34,10 @@ class ExitAfterFirstPaint final : public QObject {
 }  // namespace
 
 // A console command (--service, --check, ...) runs without a window or a display. Otherwise
-// order matters: the data module (and its schema set-up) first, then the main window, whose
-// first show reads the scan settings before any tick; then the loop until a confirmed close.
+// order matters: the data module and its settings first, then the main window, whose first
+// show reads the scan settings before any tick and then reaches the database (its schema
+// set-up, then scanning) while the window is already on the screen; then the loop until a
+// confirmed close.
 int main(int argc, char** argv) {
   QStringList args;
   for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
@@ -53,7 +55,7 @@ int main(int argc, char** argv) {
 
   settings::reportProgramFolder();
   TFDM dm;
-  guarded([&] { dm.DataModuleCreate(); });
+  guarded([&] { dm.readHeldSettings(); });
 
   int rc = 0;
   {

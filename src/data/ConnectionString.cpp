@@ -357,3 +357,22 @@ ConnectionSpec mapConnectionString(const QString& text, const QStringList& odbcD
   spec.options = loginTimeout;
   return spec;
 }
+
+QString connectionTarget(const QString& text) {
+  QString server, database, dsn;
+  for (const auto& [name, value] : parseConnectionString(text)) {
+    const QString n = name.toLower();
+    if (n == QLatin1String("data source") || n == QLatin1String("server") || n == QLatin1String("address") ||
+        n == QLatin1String("addr") || n == QLatin1String("network address"))
+      server = value;
+    else if (n == QLatin1String("initial catalog") || n == QLatin1String("database"))
+      database = value;
+    else if (n == QLatin1String("dsn"))
+      dsn = value;
+  }
+  if (server.isEmpty())
+    server = dsn;
+  if (server.isEmpty())
+    return database;
+  return database.isEmpty() ? server : server + QStringLiteral(" / ") + database;
+}

@@ -37,6 +37,11 @@ QString qtOdbcDatabaseName(const QString& odbc);
 // and ODBC {...} values may hold ";").
 QList<QPair<QString, QString>> parseConnectionString(const QString& text);
 
+// Where a connection string leads, for the operator to read: the server (with its port or
+// instance) and the database, the data source name, or the SQLite file; never a user name or
+// a password. Empty when the text names none of them.
+QString connectionTarget(const QString& text);
+
 // An ODBC attribute value, braced when it holds ";", "}", "{" or blanks at its ends.
 QString odbcValue(const QString& value);
 

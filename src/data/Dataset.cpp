@@ -1,7 +1,6 @@
 #include "data/Dataset.h"
 
 #include <QHash>
-#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlField>
 #include <QSqlQuery>
@@ -10,6 +9,7 @@
 
 #include "data/EException.h"
 #include "data/PinnedSchema.h"
+#include "data/RowWrite.h"
 #include "data/SqlDialect.h"
 #include "data/SqlError.h"
 #include "data/SqlStatement.h"
@@ -38,9 +38,7 @@ struct Dataset::Impl {
   QVariant& cell(int r, int c) { return cells[size_t(r) * cols + c]; }
   const QVariant& cell(int r, int c) const { return cells[size_t(r) * cols + c]; }
 
-  [[noreturn]] void fail(const QString& what) const {
-    throw EDatabaseError(name + QStringLiteral(": ") + what);
-  }
+  [[noreturn]] void fail(const QString& what) const { rowwrite::fail({name, {}, {}, {}, {}}, what); }
   void checkActive() const {
     if (state == State::Inactive)
       fail(QStringLiteral("Cannot perform this operation on a closed dataset"));
@@ -66,18 +64,8 @@ struct Dataset::Impl {
   }
 };
 
-namespace {
-
-int declaredLength(const QString& type) {
-  static const QRegularExpression re(QStringLiteral("\\(\\s*(\\d+)\\s*\\)"));
-  const auto m = re.match(type);
-  return m.hasMatch() ? m.captured(1).toInt() : -1;
-}
-
-}  // namespace
-
 Dataset::Dataset(const QString& name, QObject* parent)
-    : QObject(parent), d(std::make_shared<Impl>()) {
+    : RowSet(parent), d(std::make_shared<Impl>()) {
   d->name = name;
   setObjectName(name);
 }
@@ -146,7 +134,7 @@ void Dataset::open() {
         while (info.next()) {
           const int c = index.value(info.value(1).toString().toUpper(), -1);
           if (c >= 0)
-            lengths[c] = declaredLength(info.value(2).toString());
+            lengths[c] = SqlDialect::declaredLength(info.value(2).toString());
         }
     }
   } else {
@@ -192,22 +180,6 @@ void Dataset::close() {
   Q_EMIT stateChanged();
 }
 
-void Dataset::saveBeforeReopen() {
-  Q_EMIT aboutToReopen();
-  if (d->state == State::Insert && !modified()) {
-    cancel();
-    return;
-  }
-  if (!d->editing())
-    return;
-  try {
-    post();
-  } catch (const std::exception& e) {
-    throw EDatabaseError(QStringLiteral("Listede kaydedilmemiş satır kaydedilemedi, liste yenilenmedi: ") +
-                         exceptionText(e));
-  }
-}
-
 void Dataset::reopen() {
   saveBeforeReopen();
   close();
@@ -228,20 +200,9 @@ int Dataset::fieldLength(const QString& name) const {
 
 int Dataset::recNo() const { return d->rec; }
 
-namespace {
-// Posts a pending edit before the cursor moves; an insert nobody typed into is dropped.
-void checkBrowseMode(Dataset& ds) {
-  if (ds.state() == Dataset::State::Insert && !ds.modified())
-    ds.cancel();
-  else if (ds.state() == Dataset::State::Edit || ds.state() == Dataset::State::Insert)
-    ds.post();
-}
-
-}  // namespace
-
 void Dataset::setRecNo(int row) {
   d->checkActive();
-  checkBrowseMode(*this);
+  leaveRow();
   if (d->rows == 0)
     return;
   d->rec = std::clamp(row, 0, d->rows - 1);
@@ -251,7 +212,7 @@ void Dataset::setRecNo(int row) {
 
 void Dataset::first() {
   d->checkActive();
-  checkBrowseMode(*this);
+  leaveRow();
   d->rec = d->rows > 0 ? 0 : -1;
   d->eof = d->rows == 0;
   Q_EMIT currentChanged(d->rec);
@@ -259,7 +220,7 @@ void Dataset::first() {
 
 void Dataset::next() {
   d->checkActive();
-  checkBrowseMode(*this);
+  leaveRow();
   if (d->rec < d->rows - 1) {
     ++d->rec;
     Q_EMIT currentChanged(d->rec);
@@ -270,7 +231,7 @@ void Dataset::next() {
 
 void Dataset::last() {
   d->checkActive();
-  checkBrowseMode(*this);
+  leaveRow();
   d->rec = d->rows - 1;
   d->eof = d->rows == 0;
   Q_EMIT currentChanged(d->rec);
@@ -340,73 +301,10 @@ void Dataset::post() {
   if (!d->editing())
     return;
   d->checkWritable();
-  QSqlDatabase db = d->db();
+  rowwrite::Target target{d->name, d->table, d->key, d->fields, d->newRowDefaults};
   const int keyCol = d->index.value(d->key.toUpper(), -1);
-
-  QStringList cols;
-  QVariantList vals;
-  for (int c = 0; c < d->cols; ++c) {
-    // A default stands in for a value nobody typed, or one typed away (an emptied cell).
-    const auto def = d->newRowDefaults.constFind(d->fields[c].toUpper());
-    const bool useDefault = d->state == State::Insert && def != d->newRowDefaults.cend() &&
-                            (!d->changed[size_t(c)] || d->buffer[size_t(c)].isNull());
-    if (useDefault)
-      d->buffer[size_t(c)] = *def;
-    if (d->changed[size_t(c)] || useDefault) {
-      cols << d->fields[c];
-      vals << d->buffer[size_t(c)];
-    }
-  }
-
-  if (d->state == State::Edit) {
-    if (!cols.isEmpty()) {
-      if (keyCol < 0)
-        d->fail(QStringLiteral("Field '") + d->key + QStringLiteral("' not found"));
-      QString sql = QStringLiteral("UPDATE ") + d->table + QStringLiteral(" SET ");
-      for (int i = 0; i < cols.size(); ++i)
-        sql += (i ? QStringLiteral(", ") : QString()) + cols[i] + QStringLiteral("=?");
-      sql += QStringLiteral(" WHERE ") + d->key + QStringLiteral("=?");
-      const sqlstatement::Result r = sqlstatement::run(db, sql, vals + QVariantList{d->cell(d->rec, keyCol)});
-      if (r.rowsAffected == 0)
-        d->fail(QStringLiteral(
-            "Row cannot be located for updating. Some values may have been changed since it "
-            "was last read"));
-    }
-  } else {
-    const bool server = d->isSqlServer(db);
-    const QString keyName = keyCol >= 0 ? d->fields[keyCol] : QString();
-    QVariantList binds = vals;
-    if (server && keyCol >= 0)
-      binds << d->table << keyName;
-    const sqlstatement::Result inserted = sqlstatement::run(
-        db,
-        SqlDialect::insertRow(server ? SqlDialect::Kind::SqlServer : SqlDialect::Kind::SQLite, d->table, cols,
-                              keyName),
-        binds);
-    // Only the key column's own value: the row id or another column's identity would make
-    // the new row stand for an older one, and a later edit or delete would hit that one.
-    const QVariant id = keyCol >= 0 && !inserted.rows.isEmpty() ? inserted.rows.first().value(0) : QVariant();
-    if (!id.isNull())
-      d->buffer[size_t(keyCol)] = id;
-    // Read the stored row back, so that defaults and triggers show as the database made them.
-    if (keyCol >= 0 && !d->buffer[size_t(keyCol)].isNull()) {
-      PinnedSchema pinned(db);
-      try {
-        const sqlstatement::Result stored = sqlstatement::run(
-            db, QStringLiteral("SELECT * FROM ") + d->table + QStringLiteral(" WHERE ") + d->key + QStringLiteral("=?"),
-            {d->buffer[size_t(keyCol)]});
-        if (!stored.rows.isEmpty())
-          for (qsizetype i = 0; i < stored.names.size(); ++i) {
-            const int c = d->index.value(stored.names[i].toUpper(), -1);
-            if (c >= 0)
-              d->buffer[size_t(c)] = stored.rows.first().value(i);
-          }
-      } catch (const EDatabaseError&) {
-        // The row is saved; it shows as typed until the list is read again.
-      }
-    }
-  }
-
+  const QVariant storedKey = keyCol >= 0 && d->state == State::Edit ? d->cell(d->rec, keyCol) : QVariant();
+  rowwrite::post(d->db(), target, d->state == State::Insert, d->buffer, d->changed, storedKey);
   std::copy(d->buffer.begin(), d->buffer.end(), d->cells.begin() + qsizetype(d->rec) * d->cols);
   d->buffer.clear();
   d->changed.clear();
@@ -446,7 +344,7 @@ void Dataset::cancel() {
 
 void Dataset::append() {
   d->checkActive();
-  checkBrowseMode(*this);
+  leaveRow();
   const int row = d->rows;
   Q_EMIT rowAboutToBeInserted(row);
   d->cells.resize(d->cells.size() + size_t(d->cols));
@@ -478,15 +376,13 @@ void Dataset::remove() {
             QStringLiteral("' is empty"));
   if (d->state == State::Edit)
     cancel();
-  sqlstatement::run(d->db(), QStringLiteral("DELETE FROM ") + d->table + QStringLiteral(" WHERE ") + d->key +
-                                QStringLiteral("=?"),
-                    {d->cell(d->rec, keyCol)});
+  rowwrite::remove(d->db(), {d->name, d->table, d->key, d->fields, {}}, d->cell(d->rec, keyCol));
   dropCurrentRow();
 }
 
 void Dataset::refresh() {
   d->checkActive();
-  checkBrowseMode(*this);
+  leaveRow();
   const int keyCol = d->index.value(d->key.toUpper(), -1);
   if (d->table.isEmpty() || keyCol < 0) {
     // Nothing to address rows by: read the query again, keeping the cursor where it was.

@@ -1,20 +1,20 @@
 #pragma once
-#include <QObject>
 #include <QSqlDatabase>
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
 #include <functional>
 
+#include "data/RowSet.h"
+
 // A static, client-side, editable result set: open() reads every row of its query into
-// memory; edits are written back row by row, by the row's key, with bound parameters.
-// Short-lived statements run on the shared connection that the owner hands in; the dataset
-// holds no cursor open between calls. Row and column indices are 0-based.
-class Dataset : public QObject {
+// memory, so it is for small tables (the jobs, a few rows of a status check); the message
+// lists page (PagedDataset). Edits are written back row by row, by the row's key, with bound
+// parameters. Short-lived statements run on the shared connection that the owner hands in;
+// the dataset holds no cursor open between calls. Row and column indices are 0-based.
+class Dataset final : public RowSet {
   Q_OBJECT
  public:
-  enum class State { Inactive, Browse, Edit, Insert };
-
   explicit Dataset(const QString& name, QObject* parent = nullptr);
 
   // How to reach the connection (it is opened on first use by its owner).
@@ -28,7 +28,7 @@ class Dataset : public QObject {
   // The value a new row gets in field when it is saved without one typed (shown from the
   // start; an untouched new row is still dropped, not saved).
   void setNewRowDefault(const QString& field, const QVariant& value);
-  QString updateTable() const;
+  QString updateTable() const override;
   QString keyField() const;
 
   // Called at every open, before the query runs / after it succeeded.
@@ -39,20 +39,15 @@ class Dataset : public QObject {
   // left as it is (close first to read again).
   void open();
   void close();  // drops rows (and any pending edit)
-  // Before the rows are read again: views write an open cell editor into the row
-  // (aboutToReopen), then a row being edited or added is saved; a new row nobody typed into
-  // is dropped. When the save fails, nothing is read again, the edit stays, and
-  // EDatabaseError says so and why.
-  void saveBeforeReopen();
   // saveBeforeReopen(), then close and open: how a list is read again without losing typing.
   void reopen();
-  bool active() const;
-  State state() const;
+  bool active() const override;
+  State state() const override;
 
-  int recordCount() const;
+  int recordCount() const override;
   bool isEmpty() const;
-  QStringList fieldNames() const;  // result order
-  int fieldIndex(const QString& name) const;  // case-insensitive, -1 when absent
+  QStringList fieldNames() const override;
+  int fieldIndex(const QString& name) const override;
   // Declared character length of a text column (nvarchar(100) gives 100), -1 when unknown
   // or unlimited.
   int fieldLength(const QString& name) const;
@@ -60,8 +55,8 @@ class Dataset : public QObject {
   // Cursor. eof() is true past the last row or on an empty set. Moves post a pending edit
   // first (a pending insert with no value is dropped), as a grid does when the operator
   // leaves the row.
-  int recNo() const;  // -1 when there is no current row
-  void setRecNo(int row);
+  int recNo() const override;
+  void setRecNo(int row) override;
   void first();
   void next();
   void last();
@@ -73,31 +68,18 @@ class Dataset : public QObject {
   // empty set), which is how the jobs run reports "no job" to its caller.
   QString text(const QString& field) const;
   // Any row; the current row's edit buffer while editing or inserting. No range check.
-  QVariant valueAt(int row, int column) const;
+  QVariant valueAt(int row, int column) const override;
   // The row as last read or posted, ignoring any edit buffer.
   QVariant storedValueAt(int row, int column) const;
 
   void edit();  // Browse -> Edit on the current row
-  void setValue(const QString& field, const QVariant& value);  // starts an edit when browsing
-  void post();    // writes Edit/Insert back; raises EDatabaseError and stays in the state
-  void cancel();  // drops the edit buffer
+  void setValue(const QString& field, const QVariant& value) override;  // starts an edit when browsing
+  void post() override;    // writes Edit/Insert back; raises EDatabaseError and stays in the state
+  void cancel() override;  // drops the edit buffer
   void append();  // new empty row at the end, state Insert
-  void remove();  // deletes the current row in the database, then from the set
+  void remove() override;  // deletes the current row in the database, then from the set
   void refresh(); // re-reads the listed rows' values by key (rows gone are dropped)
-  // True while the current row holds changes not yet posted.
-  bool modified() const;
-
- Q_SIGNALS:
-  void aboutToReopen();
-  void aboutToReset();
-  void reset();                 // opened, closed or refreshed
-  void rowChanged(int row);     // values of one row changed
-  void rowAboutToBeInserted(int row);
-  void rowInserted(int row);
-  void rowAboutToBeRemoved(int row);
-  void rowRemoved(int row);
-  void currentChanged(int row);
-  void stateChanged();
+  bool modified() const override;
 
  private:
   void dropCurrentRow();

@@ -98,4 +98,26 @@ void run(const std::function<void()>& work) {
     std::rethrow_exception(job->failure);
 }
 
+void post(std::function<void()> work, QObject* context, std::function<void(std::exception_ptr)> done) {
+  QPointer<QObject> ctx(context);
+  auto task = [work = std::move(work), ctx, done = std::move(done)] {
+    std::exception_ptr failure;
+    try {
+      work();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    // Through the application object: the context may be going on the main thread meanwhile.
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [ctx, done, failure] {
+      if (ctx) done(failure);
+    }, Qt::QueuedConnection);
+  };
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!g_enabled || !app) {
+    QMetaObject::invokeMethod(context, std::move(task), Qt::QueuedConnection);
+    return;
+  }
+  QMetaObject::invokeMethod(worker().context, std::move(task), Qt::QueuedConnection);
+}
+
 }  // namespace dbthread

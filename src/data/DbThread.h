@@ -1,5 +1,8 @@
 #pragma once
+#include <exception>
 #include <functional>
+
+class QObject;
 
 // Database work that may wait for a server (a login, a statement on SQL Server) runs on one
 // thread of its own while the calling thread's event loop goes on, so a server that accepts
@@ -20,5 +23,10 @@ bool waiting();
 // Runs work on the database thread when enabled and called from the main thread, else here.
 // An exception of work is raised here.
 void run(const std::function<void()>& work);
+// Work that is not waited for (a page of a list): runs on the database thread after the work
+// posted or run before it, then done runs on the main thread, unless context is gone by
+// then. When not enabled both run on the main thread, from its event loop. An exception of
+// work is handed to done.
+void post(std::function<void()> work, QObject* context, std::function<void(std::exception_ptr)> done);
 
 }  // namespace dbthread

@@ -214,6 +214,16 @@ QStringList columnStatements(Kind kind) {
   return out;
 }
 
+int declaredLength(const QString& type) {
+  const qsizetype open = type.indexOf(QLatin1Char('('));
+  const qsizetype close = open < 0 ? -1 : type.indexOf(QLatin1Char(')'), open);
+  if (close < 0)
+    return -1;
+  bool ok = false;
+  const int n = type.mid(open + 1, close - open - 1).trimmed().toInt(&ok);
+  return ok ? n : -1;
+}
+
 QString sqliteQuoted(const QString& name) {
   QString n = name;
   return QLatin1Char('"') + n.replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');

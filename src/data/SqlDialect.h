@@ -28,6 +28,10 @@ QStringList columnStatements(Kind kind);
 QString sqliteGtarihTrigger(const QStringList& keyColumns = {});
 // An SQLite identifier in double quotes, inner quotes doubled.
 QString sqliteQuoted(const QString& name);
+// The character length a declared column type gives ("nvarchar(100)" gives 100); -1 for none.
+// No regular expression: it runs on the list's reader thread too, and a regular expression
+// used there leaves a thread-local JIT stack that Wine's thread exit trips over.
+int declaredLength(const QString& type);
 
 // A new row of table with the given columns ("?" placeholders, in order; none: the table's
 // defaults). The statement hands back one value, that of keyField as the database stored it

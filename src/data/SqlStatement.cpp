@@ -262,6 +262,29 @@ QVariant readValue(SQLHANDLE stmt, SQLUSMALLINT column, SQLSMALLINT sqlType, SQL
   }
 }
 
+// What readValue makes of a column of this type.
+QMetaType::Type typeOf(SQLSMALLINT sqlType, SQLSMALLINT scale) {
+  switch (sqlType) {
+    case SQL_BIT:
+    case SQL_TINYINT:
+    case SQL_SMALLINT:
+    case SQL_INTEGER: return QMetaType::Int;
+    case SQL_BIGINT: return QMetaType::LongLong;
+    case SQL_REAL:
+    case SQL_FLOAT:
+    case SQL_DOUBLE: return QMetaType::Double;
+    case SQL_DECIMAL:
+    case SQL_NUMERIC: return scale > 0 ? QMetaType::Double : QMetaType::LongLong;
+    case SQL_TYPE_DATE: return QMetaType::QDate;
+    case SQL_TYPE_TIMESTAMP:
+    case SQL_DATETIME: return QMetaType::QDateTime;
+    case SQL_BINARY:
+    case SQL_VARBINARY:
+    case SQL_LONGVARBINARY: return QMetaType::QByteArray;
+    default: return QMetaType::QString;
+  }
+}
+
 Result runOdbc(const QSqlDatabase& db, const QString& sql, const QVariantList& values, const RowSink& onRow) {
   StatementHandle holder;
   const SQLHANDLE stmt = newStatement(db, holder);
@@ -300,6 +323,7 @@ Result runOdbc(const QSqlDatabase& db, const QString& sql, const QVariantList& v
         result.names << QString::fromUtf16(reinterpret_cast<const char16_t*>(name), nameLength);
         const bool text = type == SQL_CHAR || type == SQL_VARCHAR || type == SQL_WCHAR || type == SQL_WVARCHAR;
         result.lengths << (text && size > 0 && size <= 8000 ? int(size) : -1);
+        result.types << typeOf(type, scale);
         types[size_t(c - 1)] = type;
         scales[size_t(c - 1)] = scale;
       }
@@ -347,6 +371,7 @@ Result runQt(const QSqlDatabase& db, const QString& sql, const QVariantList& val
   for (int i = 0; i < record.count(); ++i) {
     result.names << record.fieldName(i);
     result.lengths << -1;
+    result.types << QMetaType::Type(record.field(i).metaType().id());
   }
   if (!record.isEmpty())
     result.table = record.field(0).tableName();

@@ -19,6 +19,7 @@ constexpr int kQueryTimeoutSeconds = 30;
 struct Result {
   QStringList names;
   QList<int> lengths;  // declared character length of each column; -1 unknown or unlimited
+  QList<QMetaType::Type> types;  // what each column's values read as (ODBC: from the column's type)
   QList<QVariantList> rows;
   qint64 rowsAffected = -1;
   QString table;  // SQLite: the table the first column comes from, where it says

@@ -39,6 +39,7 @@ struct TFDM::Impl {
   int failures = 0;
   QDateTime nextTry;
   QString lastFailure;
+  bool setUpBegun = false, schemaDone = false;
   // Compiled statements of execRepeated, on the current connection only.
   QHash<QString, QSqlQuery> repeated;
 };
@@ -540,11 +541,22 @@ void TFDM::readHeldSettings() {
 }
 
 void TFDM::DataModuleCreate() {
+  readHeldSettings();
+  setUpSchema();
+}
+
+bool TFDM::setUpBegun() const { return d->setUpBegun; }
+bool TFDM::schemaSetUp() const { return d->schemaDone; }
+
+void TFDM::setUpSchema() {
+  d->setUpBegun = true;
   d->settingUp = true;
   d->setUpFailure = QString();
   const auto done = qScopeGuard([this] { d->settingUp = false; });
-  readHeldSettings();
-  const QString& f = SettingsPath;
+  const QString& f = SettingsPath.isEmpty() ? settingsFilePath() : SettingsPath;
+  // The connection first: a server out of reach is tried again at its time, the whole set-up
+  // with it, rather than each statement failing on its own.
+  DB();
 
   if (ReadIniValue(f, ini::TablolarYaratildi) == QLatin1String("0")) {
     bool made = false;
@@ -594,6 +606,7 @@ void TFDM::DataModuleCreate() {
   if (kind == SqlDialect::Kind::SqlServer) {
     for (const QString& sql : columns)
       exec(sql);
+    d->schemaDone = true;
     return;
   }
   const auto existing = sqliteColumns(DB(), smsTable());
@@ -609,6 +622,7 @@ void TFDM::DataModuleCreate() {
   // A created table carries the default itself; an existing one gets the trigger.
   if (gtarih->defaultValue.isNull())
     sqliteGtarihDefault(*this, cols);
+  d->schemaDone = true;
 }
 
 
@@ -632,6 +646,5 @@ void TFDM::SBKaydetClick() {
 
 void TFDM::tSMSBeforeOpen() {
   const int tab = selectedTab ? selectedTab() : 0;
-  tSMS.setSql(QStringLiteral("select * from ") + SMSTable + QStringLiteral(" where ") + DurumField +
-              (tab != 0 ? QStringLiteral("=1") : QStringLiteral("=0")));
+  tSMS.setSource(SMSTable, DurumField + (tab != 0 ? QStringLiteral("=1") : QStringLiteral("=0")));
 }

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "data/Dataset.h"
+#include "data/PagedDataset.h"
 #include "data/SqlDialect.h"
 #include "data/SqlStatement.h"
 
@@ -26,6 +27,14 @@ class TFDM : public QObject {
   // Its first step alone: fixes the settings path and reads the held settings in their order
   // (writing missing keys with their defaults). Touches no database.
   void readHeldSettings();
+  // The rest: connects, then makes the tables, views and columns. The window runs it once it
+  // is on the screen, and again while the server is out of reach (EDatabaseUnreachable, raised
+  // before anything else is tried).
+  void setUpSchema();
+  // Whether setUpSchema was begun (by DataModuleCreate or by the window), and whether it ran
+  // to its end.
+  bool setUpBegun() const;
+  bool schemaSetUp() const;
 
   // For the commands that only look (--check, --status, --send-test): an SQLite file is opened
   // read-only and its journal mode is left as it is, so the file stays as it was. Set before
@@ -91,12 +100,13 @@ class TFDM : public QObject {
   // new row nobody typed into is dropped.
   void SBKaydetClick();
 
-  // Before every open of tSMS: the query from the selected list tab.
+  // Before every open of tSMS: the rows of the selected list tab.
   void tSMSBeforeOpen();
   // Which list tab is selected (0 "Gönderilecekler", 1 "Gönderilmişler"); the window sets it.
   std::function<int()> selectedTab;
 
-  Dataset tSMS;
+  // The message list (paged: a hotel's archive holds millions of rows).
+  PagedDataset tSMS;
   Dataset tSMSJOBS;
   Dataset q;
 

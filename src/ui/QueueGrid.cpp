@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <algorithm>
 #include <memory>
@@ -47,38 +48,6 @@ QString formatColumnWidths(const QMap<QString, int>& widths) {
   for (auto it = widths.begin(); it != widths.end(); ++it)
     pairs << it.key() + QLatin1Char('=') + QString::number(it.value());
   return pairs.join(QLatin1Char(','));
-}
-
-QString foldForFilter(const QString& text) {
-  QString out = text;
-  for (QChar& c : out)
-    if (c == u'\u0130' || c == u'\u0131') c = u'i';  // İ and ı; I and i fold below
-  return out.toCaseFolded();
-}
-
-void FilterProxy::setFilters(const QStringList& perColumn) {
-  if (perColumn == m_filters) return;
-  m_filters = perColumn;
-  m_folded.clear();
-  for (const QString& f : perColumn) m_folded << foldForFilter(f);
-  invalidateRowsFilter();
-}
-
-QVariant FilterProxy::data(const QModelIndex& index, int role) const {
-  if (role != Qt::ToolTipRole) return QSortFilterProxyModel::data(index, role);
-  const QString text = QSortFilterProxyModel::data(index, Qt::DisplayRole).toString();
-  return text.isEmpty() ? QVariant() : QVariant(text);
-}
-
-bool FilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex& parent) const {
-  const QAbstractItemModel* m = sourceModel();
-  const int columns = m->columnCount(parent);
-  for (int c = 0; c < m_folded.size() && c < columns; ++c) {
-    if (m_folded[c].isEmpty()) continue;
-    const QString text = m->data(m->index(sourceRow, c, parent), Qt::DisplayRole).toString();
-    if (!foldForFilter(text).contains(m_folded[c])) return false;
-  }
-  return true;
 }
 
 FilterHeader::FilterHeader(QTableView* parent) : QHeaderView(Qt::Horizontal, parent) {
@@ -173,15 +142,23 @@ void FilterHeader::adjustPositions() {
   for (int i = 0; i < m_editors.size(); ++i) {
     QLineEdit* e = m_editors[i];
     const bool shown = m_visible && i < count() && !isSectionHidden(i);
-    if (shown) e->setGeometry(sectionViewportPosition(i), top, sectionSize(i), kEditorHeight);
+    if (shown) {
+      e->setGeometry(sectionViewportPosition(i), top, sectionSize(i), kEditorHeight);
+      // A column worked out on screen is in no statement: the list cannot be filtered by it.
+      const bool can = !filterable || filterable(i);
+      if (e->isEnabled() != can) {
+        e->setEnabled(can);
+        e->setToolTip(can ? QString() : QStringLiteral("Bu sütun ekranda hesaplanır; süzülemez, sıralanamaz."));
+      }
+    }
     e->setVisible(shown);
   }
 }
 
 QueueGrid::QueueGrid(QWidget* parent) : QTableView(parent) {
   setObjectName(QStringLiteral("dbg"));
-  m_proxy = new FilterProxy(this);
   m_header = new FilterHeader(this);
+  m_header->filterable = [this](int column) { return !orderable || orderable(columnName(column)); };
   setHorizontalHeader(m_header);
   m_header->setSectionResizeMode(QHeaderView::Interactive);
   m_header->setResizeContentsPrecision(100);
@@ -189,7 +166,7 @@ QueueGrid::QueueGrid(QWidget* parent) : QTableView(parent) {
   connect(m_header, &QHeaderView::sectionResized, this, &QueueGrid::sectionResized);
   m_header->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(m_header, &QWidget::customContextMenuRequested, this, &QueueGrid::chooseColumns);
-  connect(m_header, &FilterHeader::filtersChanged, m_proxy, &FilterProxy::setFilters);
+  connect(m_header, &FilterHeader::filtersChanged, this, &QueueGrid::filterTextsChanged);
   setShowGrid(false);
   setItemDelegate(new HorizontalLineDelegate(this));
   setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -200,24 +177,64 @@ QueueGrid::QueueGrid(QWidget* parent) : QTableView(parent) {
   verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   verticalHeader()->hide();
   setWordWrap(false);
-  setModel(m_proxy);
-  // The proxy sorts; the rows as read stay in the dataset's order, which the send pass and
-  // the current row follow.
-  m_proxy->setSortRole(Qt::EditRole);
-  // Texts in the order of the operator's language (İ after I, not after Z).
-  m_proxy->setSortLocaleAware(true);
   m_header->setSortIndicatorShown(true);
   m_header->setSortIndicatorClearable(true);
   m_header->setSortIndicator(-1, Qt::AscendingOrder);
+  // The view hands a header click to the model, which orders the list.
   setSortingEnabled(true);
+  connect(m_header, &QHeaderView::sortIndicatorChanged, this, &QueueGrid::sortIndicatorMoved);
+  // The rows on screen, told once the view has settled after a scroll, a resize or new rows.
+  m_shownLater.setSingleShot(true);
+  m_shownLater.setInterval(0);
+  connect(&m_shownLater, &QTimer::timeout, this, &QueueGrid::tellShownRows);
+  connect(verticalScrollBar(), &QScrollBar::valueChanged, &m_shownLater, qOverload<>(&QTimer::start));
+  connect(verticalScrollBar(), &QScrollBar::rangeChanged, &m_shownLater, qOverload<>(&QTimer::start));
 }
 
 void QueueGrid::sortBy(const QString& name, Qt::SortOrder order) {
   int column = -1;
   for (int c = 0; c < m_header->count() && !name.isEmpty(); ++c)
     if (columnName(c) == name.toUpper()) column = c;
+  if (column == m_header->sortIndicatorSection() && (column < 0 || order == m_header->sortIndicatorOrder())) return;
   m_header->setSortIndicator(column, order);
-  if (column < 0) m_proxy->sort(-1);
+}
+
+void QueueGrid::sortIndicatorMoved(int column, Qt::SortOrder order) {
+  if (column >= 0 && orderable && !orderable(columnName(column))) {
+    // Nothing was reordered: the indicator goes back to the order the list has.
+    QSignalBlocker block(m_header);
+    m_header->setSortIndicator(m_sortColumn, m_sortOrder);
+    m_header->viewport()->update();
+    return;
+  }
+  m_sortColumn = column;
+  m_sortOrder = order;
+}
+
+void QueueGrid::filterTextsChanged(const QStringList& texts) {
+  QList<QPair<QString, QString>> filters;
+  QAbstractItemModel* m = model();
+  for (int c = 0; m && c < texts.size() && c < m->columnCount(); ++c) {
+    if (texts[c].isEmpty()) continue;
+    const QString name = m->headerData(c, Qt::Horizontal).toString();
+    if (orderable && !orderable(name)) continue;
+    filters.append({name, texts[c]});
+  }
+  emit filtersChanged(filters);
+}
+
+void QueueGrid::tellShownRows() {
+  QAbstractItemModel* m = model();
+  QPair<int, int> shown{-1, -1};
+  if (m && m->rowCount() > 0) {
+    const int first = std::max(0, rowAt(0));
+    int last = rowAt(viewport()->height() - 1);
+    if (last < 0) last = m->rowCount() - 1;
+    shown = {first, last};
+  }
+  if (shown == m_shown) return;
+  m_shown = shown;
+  emit shownRowsChanged(shown.first, shown.second);
 }
 
 void QueueGrid::setForcedHidden(const QStringList& names) {
@@ -232,10 +249,21 @@ void QueueGrid::placeColumn(const QString& name, int pos) {
 
 
 void QueueGrid::setSourceModel(QAbstractItemModel* model) {
-  m_proxy->setSourceModel(model);
-  connect(model, &QAbstractItemModel::modelReset, this, &QueueGrid::applyColumns);
+  setModel(model);
+  // Rows read anew are read from the first: they are shown from there, and fitted to those.
+  connect(model, &QAbstractItemModel::modelReset, this, [this] {
+    verticalScrollBar()->setValue(0);
+    applyColumns();
+  });
   connect(model, &QAbstractItemModel::columnsInserted, this, &QueueGrid::applyColumns);
   connect(model, &QAbstractItemModel::columnsRemoved, this, &QueueGrid::applyColumns);
+  // Rows read anew are told anew (a reset forgets which were shown).
+  connect(model, &QAbstractItemModel::modelReset, this, [this] {
+    m_shown = {-1, -1};
+    m_shownLater.start();
+  });
+  connect(model, &QAbstractItemModel::rowsInserted, &m_shownLater, qOverload<>(&QTimer::start));
+  connect(model, &QAbstractItemModel::rowsRemoved, &m_shownLater, qOverload<>(&QTimer::start));
   applyColumns();
 }
 
@@ -248,7 +276,7 @@ void QueueGrid::commitOpenEditor() {
 }
 
 void QueueGrid::applyColumns() {
-  QAbstractItemModel* m = m_proxy->sourceModel();
+  QAbstractItemModel* m = model();
   if (!m) return;
   const int n = m->columnCount();
   if (m_kept.isEmpty())
@@ -348,6 +376,7 @@ void QueueGrid::sectionResized(int column, int, int newSize) {
 void QueueGrid::resizeEvent(QResizeEvent* e) {
   QTableView::resizeEvent(e);
   layoutMessageColumn();
+  m_shownLater.start();
 }
 
 void QueueGrid::chooseColumns(const QPoint& pos) {
@@ -358,7 +387,7 @@ void QueueGrid::chooseColumns(const QPoint& pos) {
 QMenu* QueueGrid::columnChooser() {
   auto* menu = new QMenu(this);
   menu->setObjectName(QStringLiteral("columnChooser"));
-  QAbstractItemModel* m = m_proxy->sourceModel();
+  QAbstractItemModel* m = model();
   if (!m) return menu;
   for (int c = 0; c < m->columnCount(); ++c) {
     const QString name = m->headerData(c, Qt::Horizontal).toString();
@@ -377,17 +406,23 @@ QMenu* QueueGrid::columnChooser() {
   return menu;
 }
 
-int QueueGrid::sourceRow(int viewRow) const {
-  return m_proxy->mapToSource(m_proxy->index(viewRow, 0)).row();
-}
-
 void QueueGrid::showSourceRow(int row) {
-  QAbstractItemModel* m = m_proxy->sourceModel();
+  QAbstractItemModel* m = model();
   if (!m || row < 0 || row >= m->rowCount()) return;
-  const QModelIndex idx = m_proxy->mapFromSource(m->index(row, 0));
-  if (!idx.isValid()) return;
+  const QModelIndex idx = m->index(row, 0);
   selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   scrollTo(idx);
+}
+
+void QueueGrid::selectSourceRow(int row) {
+  QAbstractItemModel* m = model();
+  if (!m || row < 0 || row >= m->rowCount()) return;
+  // A current index that changes scrolls to it: the position is put back.
+  const int top = verticalScrollBar()->value(), left = horizontalScrollBar()->value();
+  selectionModel()->setCurrentIndex(m->index(row, currentIndex().isValid() ? currentIndex().column() : 0),
+                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  verticalScrollBar()->setValue(top);
+  horizontalScrollBar()->setValue(left);
 }
 
 void QueueGrid::paintEvent(QPaintEvent* e) {
@@ -402,7 +437,7 @@ void QueueGrid::paintEvent(QPaintEvent* e) {
 void QueueGrid::keyPressEvent(QKeyEvent* e) {
   if (state() != QAbstractItemView::EditingState && e->modifiers() == Qt::NoModifier) {
     if (e->key() == Qt::Key_Delete && currentIndex().isValid() && deleteRow) {
-      const int row = sourceRow(currentIndex().row());
+      const int row = currentIndex().row();
       if (prompts::current().askYesNo(QStringLiteral("Kayıt silinsin mi?")))
         guarded([&] { deleteRow(row); });
       return;

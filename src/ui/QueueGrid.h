@@ -1,42 +1,24 @@
 #pragma once
 #include <QHeaderView>
 #include <QMap>
-#include <QSortFilterProxyModel>
+#include <QPair>
 #include <QStringList>
 #include <QTableView>
 #include <QTimer>
 #include <QVector>
+#include <functional>
+
+#include "data/PageQuery.h"
 
 class QLineEdit;
 class QMenu;
 
-// Text folded for the filter row: letter case folded, and the four Turkish i letters
-// (İ, i, I, ı) taken as one, so "KAPALI" finds "kapalı" and "SAYIN" finds "Sayın".
-QString foldForFilter(const QString& text);
+using pagequery::foldForFilter;
 
 // Column widths as the settings file keeps them: "NAME=width" pairs separated by ",".
 // Malformed pairs are skipped.
 QMap<QString, int> parseColumnWidths(const QString& text);
 QString formatColumnWidths(const QMap<QString, int>& widths);
-
-// Column filters over rows already in memory: a row stays when every non-empty filter text
-// occurs in its column's display text, both folded by foldForFilter. A cell's tooltip is its
-// whole text.
-class FilterProxy final : public QSortFilterProxyModel {
-  Q_OBJECT
- public:
-  using QSortFilterProxyModel::QSortFilterProxyModel;
-  void setFilters(const QStringList& perColumn);
-  QStringList filters() const { return m_filters; }
-  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-
- protected:
-  bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
-
- private:
-  QStringList m_filters;
-  QStringList m_folded;
-};
 
 // A header with one filter box under each column label, shown on demand. The boxes are made
 // the first time the row shows and then kept, whatever the list's reopening does to the
@@ -56,6 +38,8 @@ class FilterHeader final : public QHeaderView {
   int labelWidth(int column) const;
   // Whether the operator is pressing the mouse on the header (a section resize is theirs).
   bool operatorResizing() const { return m_pressed; }
+  // Whether a column can be filtered; a box of a column that cannot is shown, disabled.
+  std::function<bool(int column)> filterable;
 
  Q_SIGNALS:
   void filtersChanged(const QStringList& texts);
@@ -76,28 +60,35 @@ class FilterHeader final : public QHeaderView {
   QTimer m_debounce;
 };
 
-// The message list: rows of the queue through a filter proxy. The columns are those of the
-// first model that had any and stay so for the run; "Kayıt Yok" is painted over an empty list;
-// the header's context menu chooses the shown columns.
+// The message list. The columns are those of the first model that had any and stay so for
+// the run; "Kayıt Yok" is painted over an empty list; the header's context menu chooses the
+// shown columns.
 // Widths: a column the operator has dragged keeps that width; the others are fitted to their
 // label and content (at most kMaxFitted pixels; the tooltip shows the rest) whenever rows are
 // read; the message column takes the remaining room, at least three fifths of the list's
-// width. A click on a column's header sorts by it (a third click brings back the order the
-// rows were read in).
+// width. A click on a column's header orders the list by it, through the model (a paged list
+// orders in its statement; a third click brings back the list's own order); a column the
+// list cannot order by (one worked out on screen) keeps the order as it was. The filter row's
+// texts go to the list the same way (filtersChanged). The rows on screen are told
+// (shownRowsChanged), so that a paged list reads those first.
 class QueueGrid final : public QTableView {
   Q_OBJECT
  public:
   explicit QueueGrid(QWidget* parent = nullptr);
   void setSourceModel(QAbstractItemModel* model);
-  FilterProxy* proxy() const { return m_proxy; }
   FilterHeader* filterHeader() const { return m_header; }
   QStringList keptColumns() const { return m_kept; }
-  // The source row shown at view row r, and back.
-  int sourceRow(int viewRow) const;
-  void showSourceRow(int sourceRow);
+  // Makes row current and shows it.
+  void showSourceRow(int row);
+  // Makes row current where it is, the scroll position kept (a row that moved on a refresh).
+  void selectSourceRow(int row);
+  // Whether the list can be ordered and filtered by the named column.
+  std::function<bool(const QString& column)> orderable;
 
   // Writes a cell being typed into its row, as leaving the cell does.
   void commitOpenEditor();
+  // Whether a cell is being typed into now.
+  bool typing() const { return state() == QAbstractItemView::EditingState; }
 
   // The header's column chooser: one checkable entry per column; owned by the caller.
   QMenu* columnChooser();
@@ -120,13 +111,17 @@ class QueueGrid final : public QTableView {
   // that changes nothing repaints nothing.
   std::function<QString()> emptyText = [] { return QStringLiteral("Kayıt Yok"); };
 
-  // Called with the current source row after a confirmed Delete, and on Insert.
-  std::function<void(int sourceRow)> deleteRow;
+  // Called with the current row after a confirmed Delete, and on Insert.
+  std::function<void(int row)> deleteRow;
   std::function<void()> insertRow;
 
  Q_SIGNALS:
   // After the operator dragged a column's width.
   void operatorWidthsChanged();
+  // The filter row's texts changed (after the debounce): the non-empty ones, by column name.
+  void filtersChanged(const QList<QPair<QString, QString>>& filters);
+  // The rows on screen now, first to last (-1, -1 for none).
+  void shownRowsChanged(int first, int last);
 
  protected:
   void paintEvent(QPaintEvent* e) override;
@@ -141,7 +136,9 @@ class QueueGrid final : public QTableView {
   void sectionResized(int column, int oldSize, int newSize);
   QString columnName(int column) const;
   void chooseColumns(const QPoint& pos);
-  FilterProxy* m_proxy;
+  void sortIndicatorMoved(int column, Qt::SortOrder order);
+  void filterTextsChanged(const QStringList& texts);
+  void tellShownRows();
   FilterHeader* m_header;
   QStringList m_kept;
   QStringList m_hiddenByUser;
@@ -152,4 +149,8 @@ class QueueGrid final : public QTableView {
   QMap<QString, int> m_operator;  // by upper-case column name
   QMap<QString, int> m_fitted;
   bool m_applying = false;
+  int m_sortColumn = -1;
+  Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+  QTimer m_shownLater;
+  QPair<int, int> m_shown{-1, -1};
 };

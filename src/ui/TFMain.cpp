@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 #include <climits>
 
+#include "data/ConnectionString.h"
 #include "data/DatasetModel.h"
 #include "data/DbThread.h"
 #include "data/ErrorText.h"
@@ -120,7 +121,7 @@ TFMain::TFMain(TFDM& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm) {
   dbg->placeColumn(DeliveryStateProxy::columnTitle(), 2);
   dbg->setForcedHidden({DeliveryStateProxy::columnTitle()});
   // A list never read, or not read because its opening failed, is no empty queue.
-  connect(&dm.tSMS, &Dataset::reset, this, [this] { m_listRead = m_listRead || m_dm.tSMS.active(); });
+  connect(&dm.tSMS, &RowSet::reset, this, [this] { m_listRead = m_listRead || m_dm.tSMS.active(); });
   dbg->emptyText = [this] {
     if (m_dm.tSMS.active()) return QStringLiteral("Kayıt Yok");
     return m_listRead ? QStringLiteral("Liste okunamadı (F5: yeniden dene)")
@@ -133,8 +134,23 @@ TFMain::TFMain(TFDM& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm) {
     m_dm.tSMS.remove();
   };
   dbg->insertRow = [this] { m_dm.tSMS.append(); };
-  connect(&dm.tSMS, &Dataset::currentChanged, dbg, &QueueGrid::showSourceRow);
-  connect(&dm.tSMS, &Dataset::aboutToReopen, dbg, &QueueGrid::commitOpenEditor);
+  connect(&dm.tSMS, &RowSet::currentChanged, dbg, &QueueGrid::showSourceRow);
+  connect(&dm.tSMS, &RowSet::currentMoved, dbg, &QueueGrid::selectSourceRow);
+  connect(&dm.tSMS, &RowSet::aboutToReopen, dbg, &QueueGrid::commitOpenEditor);
+  // Order and filters go into the list's statements; the computed columns are in none.
+  dbg->orderable = [this](const QString& column) { return m_dm.tSMS.orderable(column); };
+  connect(dbg, &QueueGrid::filtersChanged, this, [this](const QList<QPair<QString, QString>>& filters) {
+    guarded([&] { m_dm.tSMS.setFilters(filters); });
+  });
+  connect(dbg, &QueueGrid::shownRowsChanged, &dm.tSMS, &PagedDataset::setShownRows);
+  connect(&dm.tSMS, &PagedDataset::orderChanged, this,
+          [this] { dbg->sortBy(m_dm.tSMS.orderField(), m_dm.tSMS.orderDirection()); });
+  connect(&dm.tSMS, &PagedDataset::readFailed, this, [this](const QString& text, bool unreachable) {
+    if (unreachable)
+      showUnreachable(text);
+    else
+      prompts::current().showError(operatorErrorText(text, true));
+  });
   dbg->setMessageColumn(dm.MesajField);
   loadColumnWidths(0);
   // A dragged width is written once the operator lets go (and has not dragged again).
@@ -171,10 +187,7 @@ TFMain::TFMain(TFDM& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm) {
       try {
         m_sender->TimerSMSTimer();
       } catch (const EDatabaseUnreachable& e) {
-        // Said in the status bar, with the time of the next try (the panel's tooltip holds
-        // the whole text when it is cut); no box at every scan.
-        setStatusText(dateTimeText(Clock::now()) + QStringLiteral(" : ") +
-                      e.message().replace(QString::fromUtf16(kErrorDetail), QStringLiteral(" Ayrıntı: ")));
+        showUnreachable(e.message());
       }
     });
     m_tickBoxOpen = false;
@@ -373,6 +386,9 @@ void TFMain::showEvent(QShowEvent* e) {
     move(frame.topLeft());
   }
   guarded([this] { FormShow(); });
+  // The database is reached whatever became of the first show's steps (a scan interval that
+  // is no number still leaves a list to read).
+  if (!m_dm.setUpBegun()) startDatabase();
 }
 
 void TFMain::FormShow() {
@@ -390,10 +406,70 @@ void TFMain::FormShow() {
   ReadIniValue(file, ini::OncelikliMesajTurleri);
   const bool autoStart = ReadIniValue(file, ini::TaramaOtomatikAktif) == QLatin1String("1");
   btnStdAktif->setChecked(autoStart);
-  btnTarama->setChecked(autoStart);
   // Read at each batch; read here too, so that a first start writes it with the others.
   ReadIniValue(file, ini::GecmisGun);
-  m_sender->btnTaramaClick();
+  // Scanning begins once the database has answered and its tables are set up; the window
+  // does not wait for that, and its toggle stays up meanwhile (nothing scans yet).
+  if (m_dm.setUpBegun()) {
+    btnTarama->setChecked(autoStart);
+    m_sender->btnTaramaClick();
+  } else {
+    m_scanWhenSetUp = true;
+    m_autoStart = autoStart;
+  }
+}
+
+void TFMain::startDatabase() {
+  const QString target = connectionTarget(ReadIniValue(iniFile(m_dm), ini::ConnectionStr));
+  setStatusText(target.isEmpty() ? QStringLiteral("Veritabanına bağlanılıyor ...")
+                                 : QStringLiteral("Veritabanına bağlanılıyor: %1 ...").arg(target));
+  // After the first paint: the window is on the screen, and usable, while the server answers.
+  QTimer::singleShot(0, this, [this] { setUpDatabase(); });
+}
+
+void TFMain::setUpDatabase() {
+  if (m_closeConfirmed) return;
+  // A try that will reach out says so; one before its time fails at once.
+  const QDateTime next = m_dm.nextConnectAttempt();
+  if (next.isValid() && Clock::now() >= next) {
+    const QString target = connectionTarget(ReadIniValue(iniFile(m_dm), ini::ConnectionStr));
+    setStatusText(QStringLiteral("Veritabanına yeniden bağlanılıyor: %1 ...").arg(target));
+  }
+  bool unreachable = false;
+  const bool done = guarded([&] {
+    try {
+      m_dm.setUpSchema();
+    } catch (const EDatabaseUnreachable& e) {
+      // Out of reach: a state for the status bar, tried again at its time; no box.
+      unreachable = true;
+      showUnreachable(e.message());
+      // Looked at again within a second: until its time the attempt fails at once.
+      const qint64 wait = std::max<qint64>(0, Clock::now().msecsTo(m_dm.nextConnectAttempt()));
+      QTimer::singleShot(int(std::min<qint64>(wait, 1000)) + 20, this, [this] { setUpDatabase(); });
+    }
+  });
+  if (unreachable) return;
+  if (done) {
+    const QString target = connectionTarget(m_dm.CurrentConnectionString);
+    setStatusText(target.isEmpty() ? QStringLiteral("Veritabanına bağlanıldı.")
+                                   : QStringLiteral("Veritabanına bağlanıldı: %1").arg(target));
+  }
+  // Set up, or told in the error box why not: scanning starts as at every start (unless the
+  // first show's steps stopped before it).
+  if (m_scanWhenSetUp) {
+    // Pressed meanwhile by the operator, it stays pressed.
+    if (m_autoStart) btnTarama->setChecked(true);
+    guarded([this] { m_sender->btnTaramaClick(); });
+  }
+  m_scanWhenSetUp = false;
+}
+
+void TFMain::showUnreachable(const QString& message) {
+  // The time of the next try in the status bar (the panel's tooltip holds the whole text when
+  // it is cut); no box at every try.
+  QString text = message;
+  setStatusText(dateTimeText(Clock::now()) + QStringLiteral(" : ") +
+                text.replace(QString::fromUtf16(kErrorDetail), QStringLiteral(" Ayrıntı: ")));
 }
 
 bool TFMain::FormCloseQuery() {
@@ -543,16 +619,16 @@ void TFMain::batchProgress(const BatchProgress& p) {
 void TFMain::refreshList() {
   // Every scan shows the queue as it is now, except over the operator's typing: a row being
   // written or corrected stays as typed until it is saved.
-  const Dataset::State state = m_dm.tSMS.state();
-  if (state == Dataset::State::Edit || state == Dataset::State::Insert)
+  const RowSet::State state = m_dm.tSMS.state();
+  if (state == RowSet::State::Edit || state == RowSet::State::Insert || dbg->typing())
     return;
-  // An empty list stays as it is while its query finds no row: reading it again would show
-  // the same nothing, at the cost of compiling its statements at every scan of an idle queue.
-  if (m_dm.tSMS.active() && m_dm.tSMS.recordCount() == 0) {
-    m_dm.tSMSBeforeOpen();
-    if (!m_dm.mayHaveRows(m_dm.tSMS.sql())) return;
-  }
-  m_dm.tSMS.reopen();
+  // The first scan opens the list; later ones read its count and the rows on screen again,
+  // not waited for, the operator's place kept (on SQLite, nothing at all while the file is
+  // unchanged).
+  if (!m_dm.tSMS.active())
+    m_dm.tSMS.reopen();
+  else
+    m_dm.tSMS.refresh();
 }
 
 // ---- list ----
@@ -581,15 +657,17 @@ bool TFMain::TabDurumChange(int newIndex) {
   struct Restore {
     ~Restore() { QApplication::restoreOverrideCursor(); }
   } restore;
-  // The tab's columns first, so the rows read are fitted into the columns they show in.
+  // The tab's columns and order first, so the rows read are in the order and the columns they
+  // show in.
+  m_dm.tSMS.close();
   showTabColumns(newIndex);
   try {
-    m_dm.tSMS.reopen();
+    m_dm.tSMS.open();
   } catch (...) {
     setStatusText(newIndex == 1 ? QStringLiteral("Arşiv açılamadı.") : QStringLiteral("Liste açılamadı."));
     throw;
   }
-  // The order needs the columns, which the very first reading brings.
+  // The header's indicator needs the columns, which the very first reading brings.
   showTabColumns(newIndex);
   if (newIndex == 1)
     setStatusText(QStringLiteral("Arşiv Açıldı : %1 gönderilmiş mesaj (en yenisi üstte)").arg(m_dm.tSMS.recordCount()));
@@ -601,10 +679,11 @@ void TFMain::showTabColumns(int tab) {
   // rows shows them in the order they go out.
   dbg->setForcedHidden(tab == 1 ? QStringList() : QStringList{DeliveryStateProxy::columnTitle()});
   const QString newest = !m_dm.TarihField.isEmpty() ? m_dm.TarihField : m_dm.KeyField;
-  if (tab == 1)
-    dbg->sortBy(newest, Qt::DescendingOrder);
-  else
-    dbg->sortBy(QString(), Qt::AscendingOrder);
+  const QString by = tab == 1 ? newest : QString();
+  const Qt::SortOrder order = tab == 1 ? Qt::DescendingOrder : Qt::AscendingOrder;
+  // Kept by a closed list for its next opening; an open one is read again in that order.
+  m_dm.tSMS.orderBy(by, order);
+  dbg->sortBy(by, order);
 }
 
 namespace {

@@ -80,6 +80,9 @@ class TFMain final : public QMainWindow, public Operator {
 
   // Applies the stored appearance (skin names in the box, "Tema" or the skin of the day).
   void applyStoredAppearance();
+  // The database at start-up, once the window is on the screen: connects and sets up the
+  // tables (tried again at its time while the server is out of reach), then starts scanning.
+  void startDatabase();
 
   int hotkey_id = 0;
   QString statusText() const;
@@ -115,6 +118,9 @@ class TFMain final : public QMainWindow, public Operator {
   void commitData(QSessionManager& manager);
   // The tab's columns and order: the archive newest first, with the delivery state.
   void showTabColumns(int tab);
+  void setUpDatabase();
+  // A database server out of reach, in the status bar with the time of the next try.
+  void showUnreachable(const QString& message);
 
   TFDM& m_dm;
   std::unique_ptr<TSender> m_sender;
@@ -128,6 +134,8 @@ class TFMain final : public QMainWindow, public Operator {
   int m_shownTab = 0;
   QTimer m_saveWidths;
   bool m_firstShown = false;
+  bool m_scanWhenSetUp = false;  // the first show's last step waits for the database
+  bool m_autoStart = false;      // what "Tarama Otomatik Aktif" said for it
   bool m_closeConfirmed = false;
   bool m_badHashReported = false;
   QPointer<TFRapor> m_rapor;

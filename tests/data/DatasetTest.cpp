@@ -15,7 +15,7 @@ class Queue : public DbTest {
     run("INSERT INTO SMS (TEL, MESAJ, DURUM) VALUES ('5320000001', 'bir', 0), "
         "('5320000002', 'iki', 1), ('5320000003', 'üç', 2), ('5320000004', 'dört', 0)");
   }
-  Dataset& tSMS() { return dm->tSMS; }
+  PagedDataset& tSMS() { return dm->tSMS; }
   QStringList column(const QString& field) {
     QStringList out;
     for (tSMS().first(); !tSMS().eof(); tSMS().next())
@@ -132,7 +132,9 @@ TEST_F(Queue, rowsReadAgainAfterAnotherProgramAddsColumns) {
   // The rows re-read in place, and a new row read back after its insert.
   addColumns();
   tSMS().refresh();
+  ASSERT_TRUE(tSMS().waitForReads());
   EXPECT_EQ(column("MESAJ"), (QStringList{"bir", "dört"}));
+  EXPECT_EQ(tSMS().fieldNames().size(), 12 + added);
   addColumns();
   tSMS().append();
   tSMS().setValue("MESAJ", "yeni");
@@ -266,13 +268,15 @@ TEST_F(Queue, removeDeletesByKey) {
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM SMS").toInt(), 3);
 }
 
-TEST_F(Queue, refreshRereadsListedRowsOnly) {
+// The refresh at a scan: the count and the rows on screen as they are now.
+TEST_F(Queue, refreshReadsTheCountAndTheShownRowsAgain) {
   tSMS().open();
   run("UPDATE SMS SET MESAJ='yeniden' WHERE ID=4");
   run("DELETE FROM SMS WHERE ID=1");
   run("INSERT INTO SMS (MESAJ, DURUM) VALUES ('sonradan', 0)");
   tSMS().refresh();
-  EXPECT_EQ(column("MESAJ"), QStringList{"yeniden"});
+  ASSERT_TRUE(tSMS().waitForReads());
+  EXPECT_EQ(column("MESAJ"), (QStringList{"yeniden", "sonradan"}));
 }
 
 TEST_F(Queue, cursorMovePostsPendingEdit) {

@@ -120,3 +120,12 @@ TEST(SqlServerTexts, columnStatementsThenDefault) {
 }
 
 }  // namespace
+
+TEST(SqlDialectTest, declaredLengthReadsTheNumberInTheTypesParentheses) {
+  struct {
+    const char* type;
+    int length;
+  } cases[] = {{"nvarchar(100)", 100}, {"NVARCHAR( 20 )", 20}, {"ntext", -1}, {"decimal(10,2)", -1},
+               {"varchar(", -1}, {"", -1}, {"int", -1}};
+  for (const auto& c : cases) EXPECT_EQ(SqlDialect::declaredLength(QString::fromLatin1(c.type)), c.length) << c.type;
+}

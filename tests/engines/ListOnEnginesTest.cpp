@@ -23,7 +23,7 @@ class ListOnEngines : public EngineTest {
 TEST_P(ListOnEngines, openAddCorrectAndDeleteRows) {
   const int waiting = addRow("05321110001", "bekleyen");
   addRow("05321110002", "gönderilmiş", 1);
-  Dataset& list = dm->tSMS;
+  PagedDataset& list = dm->tSMS;
   list.open();
   ASSERT_EQ(list.recordCount(), 1);
   EXPECT_EQ(list.text("MESAJ"), "bekleyen");
@@ -65,7 +65,7 @@ TEST_P(ListOnEngines, aRowLockedByAnotherSession_endsInAnErrorNotAFreeze) {
     sqlstatement::run(other, QStringLiteral("BEGIN IMMEDIATE"));
     sqlstatement::run(other, QStringLiteral("UPDATE SMS SET KULLANICI='otel' WHERE ID=?"), {id});
   }
-  Dataset& list = dm->tSMS;
+  PagedDataset& list = dm->tSMS;
   list.open();
   list.setValue("MESAJ", "düzeltilen");
   QElapsedTimer took;

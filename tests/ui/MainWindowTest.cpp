@@ -473,7 +473,7 @@ TEST_F(UiTest, filterButtonShowsAndHidesTheFilterRowWhichFilters) {
   action("btnfilitre")->trigger();
   EXPECT_FALSE(header->filtersVisible());
   EXPECT_FALSE(edit->isVisible());
-  EXPECT_EQ(w->dbg->model()->rowCount(), 2);  // a hidden filter row filters nothing
+  QTRY_COMPARE_WITH_TIMEOUT(w->dbg->model()->rowCount(), 2, 2000);  // a hidden filter row filters nothing
 }
 
 TEST_F(UiTest, deleteKeyAsksAndDeletesOnlyOnYes) {
@@ -522,23 +522,6 @@ TEST_F(UiTest, currentRowFollowsTheDataset) {
   EXPECT_EQ(w->dbg->currentIndex().row(), 2);
   dm->tSMS.first();
   EXPECT_EQ(w->dbg->currentIndex().row(), 0);
-}
-
-TEST(FilterProxyTest, keepsRowsWhoseColumnsContainEveryFilter) {
-  QStandardItemModel m;
-  m.appendRow({new QStandardItem("5551"), new QStandardItem("Merhaba")});
-  m.appendRow({new QStandardItem("5552"), new QStandardItem("İyi günler")});
-  m.appendRow({new QStandardItem("6661"), new QStandardItem("merhaba dünya")});
-  FilterProxy p;
-  p.setSourceModel(&m);
-  struct Case {
-    QStringList filters;
-    int rows;
-  } cases[] = {{{}, 3}, {{"", "merhaba"}, 2}, {{"555", "MERHABA"}, 1}, {{"7"}, 0}, {{"", ""}, 3}};
-  for (const Case& c : cases) {
-    p.setFilters(c.filters);
-    EXPECT_EQ(p.rowCount(), c.rows) << c.filters.join('|').toStdString();
-  }
 }
 
 TEST_F(UiTest, gridEditsInPlaceAndInsertKeyStartsANewRow) {

@@ -89,16 +89,19 @@ TEST_F(OperatorDay, archiveOpensNewestFirstSortsByAnyHeaderAndShowsTheDeliverySt
   EXPECT_EQ(shown(DeliveryStateProxy::columnTitle()), (QStringList{"Bekliyor", "İletildi", "İletilemedi", "Ret"}));
   // Fitted to its words, as the other columns are.
   EXPECT_GT(h->sectionSize(state), QFontMetrics(w->dbg->font()).horizontalAdvance(QStringLiteral("İletilemedi")));
-  // The state column sorts like the others, as text in the operator's language.
+  // The state is worked out for the rows on screen, so no statement can order by it: a click
+  // on its header leaves the order, and the indicator, as they were.
   clickHeader(DeliveryStateProxy::columnTitle());
-  const QStringList sorted = shown(DeliveryStateProxy::columnTitle());
-  for (int i = 1; i < sorted.size(); ++i) EXPECT_LE(sorted[i - 1].localeAwareCompare(sorted[i]), 0) << sorted.join(',').toStdString();
-  EXPECT_EQ(QSet<QString>(sorted.begin(), sorted.end()).size(), 4);
+  ASSERT_TRUE(dm->tSMS.waitForReads());
+  EXPECT_EQ(shown(QStringLiteral("TEL")), (QStringList{"5301", "5303", "5302", "5304"}));
+  EXPECT_NE(h->sortIndicatorSection(), state);
 
-  // Any header sorts: ascending, then descending.
+  // Any column of the table sorts, in the statement: ascending, then descending.
   clickHeader(QStringLiteral("TEL"));
+  ASSERT_TRUE(dm->tSMS.waitForReads());
   EXPECT_EQ(shown(QStringLiteral("TEL")), (QStringList{"5301", "5302", "5303", "5304"}));
   clickHeader(QStringLiteral("TEL"));
+  ASSERT_TRUE(dm->tSMS.waitForReads());
   EXPECT_EQ(shown(QStringLiteral("TEL")), (QStringList{"5304", "5303", "5302", "5301"}));
   // The order holds when the list is read again.
   key(Qt::Key_F5);

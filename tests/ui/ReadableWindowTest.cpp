@@ -211,7 +211,8 @@ TEST_F(ReadableWindow, aScanOfAnEmptyQueueLeavesTheListAlone) {
   // Rows arriving do reach the list.
   queue(1);
   guarded([this] { w->sender().LBAktarClick(); });  // the provider's address is a placeholder
-  EXPECT_EQ(resets, 1);
+  ASSERT_TRUE(dm->tSMS.waitForReads());
+  EXPECT_EQ(w->dbg->model()->rowCount(), 1);
 }
 
 // ---- status bar ----
