@@ -1,13 +1,16 @@
 // The 30-day report over an SQLite queue table of 1,000,000 rows (the program's own SMS
-// table, realistic texts, every delivery state, four kinds): the grouped counts and the part
-// counts, as the report window and --report read them. Target: under 1 s.
+// table, realistic texts, every delivery state, four kinds), as the report window and
+// --report read it. Target: under 1 s.
 // Cases: rows spread over a year (a hotel's table after a year) and all within the 30 days
 // (the worst case: every row is in the period); each with the date index IX_SMS_GTARIH that
-// the program makes on its own table, and without it.
-// Reported counters: rows in the period, index (1/0).
+// the program makes on its own table, and without it; and with the send history in use (every
+// sent row recorded as the send pass records it, with its times and delivery state), where
+// the report reads the history's totals and only the unsent rows of the queue table.
+// Reported counters: rows in the period, index (1/0), history (1/0).
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -40,6 +43,7 @@ struct World {
   ScopedExeDir dir;
   std::unique_ptr<TFDM> dm;
   qint64 inPeriod = 0;
+  bool recorded = false;
 
   explicit World(int spreadDays) {
     writeTextFile(dir.file(QStringLiteral("queue.db")), QByteArray());
@@ -81,6 +85,21 @@ struct World {
     }
     db.commit();
   }
+
+  QString historyPath() const { return dir.file(QStringLiteral("Ulakhan.History.db")); }
+
+  // The send history as the send pass leaves it, made by ulakhan-history-seed: every sent
+  // row, sent some minutes after it was queued, its delivery state minutes after that.
+  void record() {
+    if (recorded)
+      return;
+    recorded = true;
+    // Each world's own file: the worlds' queues have the same name (queue.db beside them).
+    QProcess seed;
+    seed.start(QStringLiteral(ULAKHAN_HISTORY_SEED), {dir.file(QStringLiteral("queue.db")), historyPath()});
+    if (!seed.waitForFinished(600000) || seed.exitCode() != 0)
+      qFatal("ulakhan-history-seed: %s", seed.readAllStandardError().constData());
+  }
 };
 
 // Made once per spread, gone before the application object.
@@ -96,6 +115,9 @@ World& world(int spreadDays) {
 void BM_Report30Days(benchmark::State& state) {
   World& w = world(int(state.range(0)));
   const bool indexed = state.range(1) == 1;
+  const bool history = state.range(2) == 1;
+  if (history)
+    w.record();
   if (indexed) {
     if (!report::ensureDateIndex(*w.dm))
       state.SkipWithError("no index on the program's own table");
@@ -105,14 +127,18 @@ void BM_Report30Days(benchmark::State& state) {
   const QDate today = Clock::now().date();
   report::Report r;
   for (auto _ : state) {
-    r = report::build(report::sourceOf(*w.dm, Clock::now()),
-                      report::periodFor(report::PeriodChoice::Last30Days, today));
+    report::Source s = report::sourceOf(*w.dm, Clock::now());
+    s.historyPath = history ? w.historyPath() : QString();
+    r = report::build(s, report::periodFor(report::PeriodChoice::Last30Days, today));
     benchmark::DoNotOptimize(r.total.queued);
   }
   if (r.total.queued != w.inPeriod)
     state.SkipWithError("wrong count of rows in the period");
+  if (history && (!r.historyFrom.isValid() || r.waited.count == 0))
+    state.SkipWithError("the report did not read the history");
   state.counters["rows"] = double(r.total.queued);
   state.counters["index"] = indexed ? 1 : 0;
+  state.counters["history"] = history ? 1 : 0;
 }
 // The two statements alone, to see where the time goes.
 void BM_Statement(benchmark::State& state) {
@@ -137,12 +163,14 @@ void BM_Statement(benchmark::State& state) {
 // {days the rows spread over, 0 counts / 1 texts}
 BENCHMARK(BM_Statement)->Args({30, 0})->Args({30, 1})->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// {days the rows spread over, index}
+// {days the rows spread over, index, history}
 BENCHMARK(BM_Report30Days)
-    ->Args({365, 1})
-    ->Args({365, 0})
-    ->Args({30, 1})
-    ->Args({30, 0})
+    ->Args({365, 1, 0})
+    ->Args({365, 0, 0})
+    ->Args({30, 1, 0})
+    ->Args({30, 0, 0})
+    ->Args({365, 1, 1})
+    ->Args({30, 1, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5)
     ->Repetitions(3)

@@ -16,9 +16,9 @@ msi_value() {  # $1 product code, $2 value name: from its Programs and Features 
 msiexec_run() {  # msiexec with its arguments, which returns when the install is done; sets msi_rc
   wine msiexec "$@" >/dev/null 2>&1 && msi_rc=0 || msi_rc=$?
 }
-# Checksums of the program's own files in $1 (settings, journal, send log, database).
+# Checksums of the program's own files in $1 (settings, journal, send history, send log, database).
 msi_data_sums() {
-  (cd "$1" && { find Ulakhan.Ini Ulakhan.Outbox.db Actions ulakhan-demo.db -type f 2>/dev/null || true; } | sort | xargs -r md5sum)
+  (cd "$1" && { find Ulakhan.Ini Ulakhan.Outbox.db Ulakhan.History.db Actions ulakhan-demo.db -type f 2>/dev/null || true; } | sort | xargs -r md5sum)
 }
 # Waits up to $1 seconds for the main window; sets win.
 msi_wait_window() {

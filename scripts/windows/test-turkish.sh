@@ -142,7 +142,8 @@ CASES
 # The report CSV as Excel in Turkish opens it: the list separator of a Turkish Windows
 # between the fields, a byte-order mark (else Excel reads the bytes as code page 1254), dates
 # in the Turkish short date order, whole numbers only (Turkish Excel takes "1.234" for 1234
-# and "1,5" for one and a half), and no field that Excel would run as a formula.
+# and "1,5" for one and a half; the durations are whole seconds, empty where none was timed),
+# and no field that Excel would run as a formula.
 turkish_report_csv() {
   local csv="$WORK/rapor-tr.csv" db="$app/ulakhan-demo.db" sep short
   # Kinds a hotel system could write: one Excel would take for a formula.
@@ -178,10 +179,12 @@ turkish_report_csv() {
     }
     {
       n = fields($0, f)
-      if (n != 13) printf " line %d has %d fields;", NR, n
+      if (n != 18) printf " line %d has %d fields;", NR, n
       if (NR == 1) next
       if (f[1] == "Gün" && f[2] !~ /^[0-3][0-9]\.[01][0-9]\.[0-9][0-9][0-9][0-9]$/) printf " day %s;", f[2]
-      for (i = 5; i <= n; i++) if (f[i] !~ /^[0-9]+$/) printf " number %s;", f[i]
+      # The counts, then the four durations in whole seconds, empty where nothing was timed.
+      for (i = 5; i <= 14 && i <= n; i++) if (f[i] !~ /^[0-9]+$/) printf " number %s;", f[i]
+      for (i = 15; i <= n; i++) if (f[i] !~ /^[0-9]*$/) printf " seconds %s;", f[i]
       for (i = 1; i <= n; i++) if (f[i] ~ /^[=+@\t-]/) printf " formula %s;", f[i]
     }')"
   problems+="$lines"

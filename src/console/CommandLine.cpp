@@ -25,6 +25,7 @@
 #include "platform/ServiceInstall.h"
 #include "data/ConnectionString.h"
 #include "sending/BatchProgress.h"
+#include "sending/SendHistory.h"
 #include "sending/TSender.h"
 #include "settings/ProgramFolder.h"
 #include "settings/Settings.h"
@@ -281,14 +282,16 @@ int runServiceRegistration(Command command) {
     r.displayName = QStringLiteral("Ulakhan SMS gönderimi");
     r.description = QStringLiteral(
         "Otelin SMS kuyruğunu tarar ve mesajları ayarlardaki sağlayıcıyla gönderir (ulakhan.exe --service). "
-        "Ayarlar ve kayıtlar programın klasöründe: Ulakhan.Ini, Ulakhan.Outbox.db, Actions\\Sms.log. "
+        "Ayarlar ve kayıtlar programın klasöründe: Ulakhan.Ini, Ulakhan.Outbox.db, Ulakhan.History.db, "
+        "Actions\\Sms.log. "
         "Olaylar: Olay Görüntüleyicisi, Windows Günlükleri, Uygulama, kaynak Ulakhan.");
     r.program = QCoreApplication::applicationFilePath();
     r.arguments = QStringLiteral("--service");
     r.logFolder = dir + QStringLiteral("/Actions");
     const QString outbox = TSender::outboxPath();
-    r.dataFiles << settingsFilePath() << settingsFilePath() + QStringLiteral(".bak") << outbox;
-    QStringList databases{outbox};
+    const QString history = SendHistory::defaultPath();
+    r.dataFiles << settingsFilePath() << settingsFilePath() + QStringLiteral(".bak") << outbox << history;
+    QStringList databases{outbox, history};
     {
       // An SQLite database beside the program is the service's to write as well.
       const settings::LookOnly lookOnly;

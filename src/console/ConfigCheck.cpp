@@ -19,6 +19,7 @@
 #include "gateways/turkcell/TTurkcellGateway.h"
 #include "platform/HttpClient.h"
 #include "sending/Outbox.h"
+#include "sending/SendHistory.h"
 #include "sending/ProviderCalls.h"
 #include "sending/WriteCheck.h"
 
@@ -488,6 +489,33 @@ SendProvider providerOrNone(const TFDM& dm) {
   }
 }
 
+namespace {
+
+// The send history: its days, and its file. Nothing here stops sending, so at worst a warning.
+CheckLine historyLine(const QString& settingsFile) {
+  const QString subject = QStringLiteral("Gönderim geçmişi");
+  const QString text = ReadIniValue(settingsFile, ini::GecmisGun);
+  const std::optional<int> days = SendHistory::keepDaysOf(text);
+  if (!days)
+    return warn(subject,
+                quoted(text) + QStringLiteral(" 0 ile 36500 arası bir gün sayısı değil; %1 gün kullanılır")
+                                   .arg(SendHistory::kDefaultKeepDays),
+                settingName(ini::GecmisGun));
+  if (*days == 0)
+    return warn(subject, QStringLiteral("0: geçmiş tutulmaz, raporlar yalnız kuyruk tablosundan sayar"),
+                settingName(ini::GecmisGun));
+  const QString file = SendHistory::defaultPath();
+  const QString part = unwritablePart(file);
+  if (!part.isEmpty())
+    return warn(subject, part + QStringLiteral(" bu kullanıcı için yazılabilir değil; gönderim sürer, ama geçmiş "
+                                               "tutulamaz ve raporlar kuyruk tablosundan sayar"));
+  return ok(subject, QStringLiteral("%1 gün; ").arg(*days) + QDir::toNativeSeparators(file) +
+                         (QFileInfo::exists(file) ? QStringLiteral(" yazılabilir")
+                                                  : QStringLiteral(" yok; klasörü yazılabilir, ilk gönderimde oluşur")));
+}
+
+}  // namespace
+
 bool SettingsReview::failed() const {
   for (const CheckLine& l : lines)
     if (l.verdict == Verdict::Fail)
@@ -569,6 +597,8 @@ SettingsReview reviewSettings(const TFDM& dm) {
   for (const QString& e : priority.ineffective())
     r.lines << warn(urgent, quoted(e) + QStringLiteral(" etkisiz (tekrar ya da tek başına \"*\" her türü kapsadıktan sonra)"),
                     settingName(ini::OncelikliMesajTurleri));
+
+  r.lines << historyLine(f);
   return r;
 }
 

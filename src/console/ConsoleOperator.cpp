@@ -6,6 +6,7 @@
 
 #include "data/Utils.h"
 #include "platform/Clock.h"
+#include "sending/SendRules.h"
 
 namespace console {
 
@@ -22,19 +23,7 @@ QString statusWithoutTime(const QString& text, const QDateTime& now) {
   return text;
 }
 
-QString maskedPhone(const QString& phone) {
-  QString out = phone;
-  int keep = 4;
-  for (qsizetype i = out.size() - 1; i >= 0; --i) {
-    if (!out[i].isDigit())
-      continue;
-    if (keep > 0)
-      --keep;
-    else
-      out[i] = u'*';
-  }
-  return out;
-}
+QString maskedPhone(const QString& phone) { return sendrules::maskedPhone(phone); }
 
 QString messageEventText(const MessageEvent& e) {
   using Kind = MessageEvent::Kind;
@@ -66,6 +55,13 @@ void ConsoleOperator::setStatusText(const QString& text) {
     if (statusChanged)
       statusChanged(plain);
   }
+}
+
+void ConsoleOperator::historyTrouble(const QString& text) {
+  if (text.isEmpty())
+    m_log.info(QStringLiteral("Gönderim geçmişi yeniden yazılıyor."));
+  else
+    m_log.warn(text);
 }
 
 void ConsoleOperator::messageEvent(const MessageEvent& e) {

@@ -37,6 +37,8 @@ class ConsoleOperator final : public QObject, public Operator {
   // warnings; the row's key, the phone masked but for its last four digits, the provider, and
   // its answer or the reason.
   void messageEvent(const MessageEvent& event) override;
+  // A warning when the send history cannot be written, information when it can again.
+  void historyTrouble(const QString& text) override;
   // A long batch's progress goes to statusChanged (systemd's status line), not to the log:
   // one line per row would drown it.
   void batchProgress(const BatchProgress& progress) override;

@@ -13,7 +13,10 @@ Outbox& TSender::Impl::journal() {
   const QStringList names{dm.CurrentConnectionString, dm.SMSTable, dm.KeyField};
   if (names != queueNames) {
     queueNames = names;
-    outbox->setQueue(Outbox::queueIdOf(names[0], names[1], names[2]));
+    queueId = Outbox::queueIdOf(names[0], names[1], names[2]);
+    outbox->setQueue(queueId);
+    if (sendHistory)
+      sendHistory->setQueue(queueId);
     mayHavePending = true;
     heldCount = -1;
   }

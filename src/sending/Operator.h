@@ -52,6 +52,10 @@ class Operator {
   // How far a batch of more than 50 rows has come, as it goes (a few times a second at most),
   // and once more with done set when it ends. Nothing by default.
   virtual void batchProgress(const BatchProgress& progress) {}
+  // The send history cannot be written (why, in words for the operator), told once when the
+  // trouble begins; an empty text when it can again. Sending goes on either way: nothing here
+  // may wait for a person. Nothing by default.
+  virtual void historyTrouble(const QString& text) {}
   // The queue was read for a pass: a list showing it reads it again, unless the operator is
   // typing into it (the typing is theirs, never the pass's). Nothing without a list.
   virtual void refreshList() {}

@@ -92,26 +92,36 @@ bool TSender::Impl::hasColumn(const QString& column) {
   return lengths.contains(column.toUpper());
 }
 
-QString TSender::Impl::queueColumns(SendProvider provider, bool withKind) const {
+TSender::Impl::RowColumns TSender::Impl::rowColumns(SendProvider provider) {
+  return {provider == SendProvider::TTMesaj, hasColumn(kKindColumn),
+          !dm.TarihField.isEmpty() && hasColumn(dm.TarihField)};
+}
+
+QString TSender::Impl::queueColumns(const RowColumns& c) const {
   QString columns = dm.KeyField + QStringLiteral(", ") + dm.TelField + QStringLiteral(", ") + dm.MesajField;
-  if (provider == SendProvider::TTMesaj)
+  if (c.id)
     columns += QStringLiteral(", ID");
-  if (withKind)
+  if (c.kind)
     columns += QStringLiteral(", ") + kKindColumn;
+  if (c.date)
+    columns += QStringLiteral(", ") + dm.TarihField;
   return columns;
 }
 
-QueueRow TSender::Impl::queueRow(const QVariantList& r, SendProvider provider, bool withKind) const {
-  const bool withId = provider == SendProvider::TTMesaj;
-  QueueRow row{r.value(0), r.value(1).toString(), r.value(2).toString(),
-               withId ? r.value(3).toString() : QString(), QString()};
-  if (withKind)
-    row.kind = r.value(withId ? 4 : 3).toString();  // NULL reads as empty text
+QueueRow TSender::Impl::queueRow(const QVariantList& r, const RowColumns& c) const {
+  QueueRow row{r.value(0), r.value(1).toString(), r.value(2).toString(), c.id ? r.value(3).toString() : QString(),
+               QString(), 0, QVariant()};
+  int at = c.id ? 4 : 3;
+  if (c.kind)
+    row.kind = r.value(at++).toString();  // NULL reads as empty text
+  if (c.date)
+    row.dated = r.value(at);
   return row;
 }
 
-QList<QueueRow> TSender::Impl::readQueue(SendProvider provider, bool withKind) {
-  const QString select = QStringLiteral("SELECT ") + queueColumns(provider, withKind) +
+QList<QueueRow> TSender::Impl::readQueue(SendProvider provider) {
+  const RowColumns columns = rowColumns(provider);
+  const QString select = QStringLiteral("SELECT ") + queueColumns(columns) +
                          QStringLiteral(" FROM ") + dm.SMSTable + QStringLiteral(" WHERE ") +
                          dm.DurumField + QStringLiteral("=0");
   QList<QVariantList> rows;
@@ -134,7 +144,7 @@ QList<QueueRow> TSender::Impl::readQueue(SendProvider provider, bool withKind) {
   QList<QueueRow> out;
   out.reserve(rows.size());
   for (const QVariantList& r : rows)
-    out.append(queueRow(r, provider, withKind));
+    out.append(queueRow(r, columns));
   return out;
 }
 
@@ -152,14 +162,15 @@ int TSender::Impl::lookForUrgent(SendProvider provider, const sendrules::KindPri
     const int rank = priority.rank(u.value(1).toString());
     if (rank >= priority.unlisted() || known.contains(key))
       continue;
+    const RowColumns columns = rowColumns(provider);
     const QList<QVariantList> found = dm.select(
-        QStringLiteral("SELECT ") + queueColumns(provider, true) + QStringLiteral(" FROM ") + dm.SMSTable +
+        QStringLiteral("SELECT ") + queueColumns(columns) + QStringLiteral(" FROM ") + dm.SMSTable +
             QStringLiteral(" WHERE ") + dm.KeyField + QStringLiteral("=? AND ") + dm.DurumField +
             QStringLiteral("=0"),
         {u.value(0)});
     if (found.isEmpty())
       continue;  // sent or deleted meanwhile
-    QueueRow row = queueRow(found.first(), provider, true);
+    QueueRow row = queueRow(found.first(), columns);
     row.rank = priority.rank(row.kind);
     // After the rows of its own rank already waiting, before every row of a later one.
     qsizetype at = next;
@@ -286,6 +297,8 @@ TSender::Impl::RowResult TSender::Impl::sendRow(SendProvider provider, const Que
     // Otherwise the entry stays: the next pass sends it once more, as a resend.
     throw;
   }
+  const bool refusedNow = providercalls::refused(provider, answer);
+  recordSent(provider, row, entry.resends, answer, refusedNow);
   // The acceptance goes into the journal before the database; when the journal cannot take
   // it (a full disk), the database writes still go ahead, so the row is marked anyway. It
   // waits for the disk only when the row's own commit fails: a durable commit of the row
@@ -317,7 +330,6 @@ TSender::Impl::RowResult TSender::Impl::sendRow(SendProvider provider, const Que
       mayHavePending = true;  // the next pass finds the row marked and clears the entry
     }
   }
-  const bool refusedNow = providercalls::refused(provider, answer);
   const QString detail = answer.sonuc.value_or(answer.operatorId.value_or(QString()));
   *answerText = detail;
   op.messageEvent({refusedNow ? MessageEvent::Kind::Refused : MessageEvent::Kind::Sent, key, row.phone,
@@ -340,6 +352,9 @@ void TSender::Impl::sendPass(TSender& s) {
     stopScanning(s);
     throw;
   }
+  // The history's times run from here on one clock, whatever the system clock does meanwhile.
+  history().beginPass();
+  history().setKeepDays(SendHistory::keepDaysOf(setting(ini::GecmisGun)).value_or(SendHistory::kDefaultKeepDays));
   ::SQLCheck(dm);
   recoverPending();
   const sendrules::KindPriority priority(setting(ini::OncelikliMesajTurleri));
@@ -355,7 +370,7 @@ void TSender::Impl::sendPass(TSender& s) {
     }
   }
   // The archive tab lists sent rows, which a pass passes over.
-  QList<QueueRow> rows = archiveShown() ? QList<QueueRow>() : readQueue(provider, byKind);
+  QList<QueueRow> rows = archiveShown() ? QList<QueueRow>() : readQueue(provider);
   if (heldCount != 0 || !rows.isEmpty())
     sweepJournal(rows);
   showHeld();
@@ -427,6 +442,7 @@ void TSender::Impl::sendPass(TSender& s) {
               .arg(lastRefusal));
     }
     armTimer(s);
+    history().flush();
   });
   // The row the operator is correcting in the list goes out once saved, never before.
   QString keyInEdit;
@@ -492,6 +508,8 @@ void TSender::Impl::sendPass(TSender& s) {
       }
       estimate.rowDone();
       tellProgress(int(rows.size() - next - 1), false);
+      if (history().flushDue())
+        history().flushLater();
       op.repaint();
       op.processEvents();
       // Commands that look into the journal (--status, --held) get their turn in a long pause.

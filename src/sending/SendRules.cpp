@@ -64,6 +64,20 @@ QString fastApiStatus(const QString& reply) {
   return rest;
 }
 
+QString maskedPhone(const QString& phone) {
+  QString out = phone;
+  int keep = 4;
+  for (qsizetype i = out.size() - 1; i >= 0; --i) {
+    if (!out[i].isDigit())
+      continue;
+    if (keep > 0)
+      --keep;
+    else
+      out[i] = u'*';
+  }
+  return out;
+}
+
 QString fitColumn(const QString& text, int length) {
   return length > 0 && text.size() > length ? text.left(length) : text;
 }

@@ -30,6 +30,10 @@ QString fastApiSendId(const QString& reply);
 // ";"; a reply without the marker is the status as a whole.
 QString fastApiStatus(const QString& reply);
 
+// phone with every digit but the last four replaced by "*"; other characters stay. The log
+// and the send history keep phones so.
+QString maskedPhone(const QString& phone);
+
 // text cut to the column's declared length (length <= 0: no limit known).
 QString fitColumn(const QString& text, int length);
 

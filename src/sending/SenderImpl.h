@@ -17,6 +17,7 @@
 #include "sending/Operator.h"
 #include "sending/Outbox.h"
 #include "sending/ProviderCalls.h"
+#include "sending/SendHistory.h"
 #include "sending/SendRules.h"
 #include "sending/TSender.h"
 #include "settings/Settings.h"
@@ -35,8 +36,9 @@ struct QueueRow {
   QString phone;
   QString text;
   QString rowId;  // TTMesaj: the ID column as text
-  QString kind;   // SMSTUR, read only when the priority list is in use
+  QString kind;   // SMSTUR, where the table has it (NULL reads as empty text)
   int rank = 0;   // its place in the priority list (the list's length: not listed)
+  QVariant dated; // the date column as read, where the table has it
 };
 
 // Counts a pass or a check as running for its whole scope; the last one out says so.
@@ -71,6 +73,8 @@ struct TSender::Impl {
   QueueLock queueLock;
   std::unique_ptr<Outbox> outbox;
   QStringList queueNames;  // what the journal's queue id was made of
+  QString queueId;         // and the id itself
+  std::unique_ptr<SendHistory> sendHistory;
   // Whether the journal may hold entries whose database writes are not done. Only a copy
   // that holds the queue's lock writes them, so after one complete recovery only this
   // copy's own failures (or a leftover met in the walk) can add any: an idle tick then
@@ -119,6 +123,13 @@ struct TSender::Impl {
 
   // The journal of this queue (opened on first use, beside the program).
   Outbox& journal();
+  // The send history of this queue (beside the program; its file opened only to write).
+  SendHistory& history();
+  SendHistory& historyFile();  // not yet told the queue
+  // A sent message, as the history keeps it; a delivery state the status check stored.
+  void recordSent(sendrules::SendProvider provider, const tsender::QueueRow& row, int resends,
+                  const providercalls::SendAnswer& answer, bool refused);
+  void recordDelivery(const QString& key, const QString& operatorId, const QString& state);
 
   // A use of the journal outside a turn: the file is closed again after it, so others may
   // open it.
@@ -135,9 +146,16 @@ struct TSender::Impl {
   bool mayHaveWork(sendrules::StatusProvider status);
 
   // The unsent rows, in the order the database gives them.
-  QList<tsender::QueueRow> readQueue(sendrules::SendProvider provider, bool withKind);
-  QString queueColumns(sendrules::SendProvider provider, bool withKind) const;
-  tsender::QueueRow queueRow(const QVariantList& r, sendrules::SendProvider provider, bool withKind) const;
+  QList<tsender::QueueRow> readQueue(sendrules::SendProvider provider);
+  // Which columns the pass reads of a queue row beside key, phone and text: ID for TTMesaj,
+  // and the kind (the priority list, the send history) and the date (the send history) where
+  // the table has them.
+  struct RowColumns {
+    bool id = false, kind = false, date = false;
+  };
+  RowColumns rowColumns(sendrules::SendProvider provider);
+  QString queueColumns(const RowColumns& c) const;
+  tsender::QueueRow queueRow(const QVariantList& r, const RowColumns& c) const;
   // Urgent rows queued since the batch began (keys not in known) go into rows from next on,
   // by their rank; returns how many.
   int lookForUrgent(sendrules::SendProvider provider, const sendrules::KindPriority& priority,

@@ -72,12 +72,17 @@ void TSender::Impl::statusCheck() {
         return;
     }
     const int length = rows.fieldLength(kResult);
+    // The history's key is the queue's key column; the check's own table is SMS by ID.
+    const QString keyColumn =
+        rows.fieldIndex(dm.KeyField) >= 0 ? dm.KeyField : QStringLiteral("ID");
+    const auto written = qScopeGuard([this] { history().flush(); });
     // One connection to the provider for the whole check, as for a batch.
     const HttpClient::ConnectionReuse connections;
     for (rows.first(); !rows.eof() && !stopRequested; rows.next()) {
-      const QString status = asker->ask(rows.text(kOperatorId));
+      const QString status = sendrules::fitColumn(asker->ask(rows.text(kOperatorId)), length);
       dm.exec(QStringLiteral("UPDATE SMS SET OPERATORSMSRESULT=? WHERE ID=?"),
-              {sendrules::fitColumn(status, length), rows.value(QStringLiteral("ID"))});
+              {status, rows.value(QStringLiteral("ID"))});
+      recordDelivery(rows.text(keyColumn), rows.text(kOperatorId), status);
     }
   } catch (const std::exception& e) {
     if (!HttpClient::lastExchange().aborted)

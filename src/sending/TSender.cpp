@@ -27,6 +27,7 @@ void TSender::requestStop() {
   TimerSMS.stop();
 }
 void TSender::setFormPostTimeoutMs(int ms) { d->formPostTimeoutMs = ms; }
+void TSender::setHistoryPatience(const SendHistory::Patience& patience) { d->historyFile().setPatience(patience); }
 
 QString TSender::URLPostSMS(const QList<HttpClient::Field>& Parameters) {
   return d->urlPostSMS(Parameters);

@@ -7,6 +7,7 @@
 
 #include "platform/HttpClient.h"
 #include "sending/Outbox.h"
+#include "sending/SendHistory.h"
 
 class TFDM;
 class Operator;
@@ -81,6 +82,9 @@ class TSender : public QObject {
   int rowPauseMs() const;
   // Read time-out of the form post (5000 ms); tests shorten it.
   void setFormPostTimeoutMs(int ms);
+  // How long the send history waits on a file that cannot be written (SendHistory::Patience);
+  // tests shorten it.
+  void setHistoryPatience(const SendHistory::Patience& patience);
 
  Q_SIGNALS:
   // A send pass or a status check has ended (busy() is false again).

@@ -40,6 +40,7 @@ const IniKey TablolarYaratildi{"Guncelleme", "Tablolar Yaratıldı", "0"};
 const IniKey KontrolAraligi{"Tarama", "Veritabanı Kontral Aralığı (Sn)", "30"};
 const IniKey GonderimAraBekleme{"Tarama", "Gönderim Arası Bekleme (ms)", "500"};
 const IniKey OncelikliMesajTurleri{"Tarama", "Öncelikli Mesaj Türleri", ""};
+const IniKey GecmisGun{"Tarama", "Gönderim Geçmişi (Gün)", "400"};
 const IniKey TaramaOtomatikAktif{"Acilis", "Tarama Otomatik Aktif", "1"};
 // Written by the window, never written back by a read.
 const IniKey Tema{"Gorunum", "Tema", "Caramel", false};
@@ -53,7 +54,7 @@ const QList<const IniKey*>& catalogue() {
       &SmsTableName, &DurumField, &TelField, &MesajField, &KeyField, &TarihField,
       &UpdateTableName, &Username, &Password, &Sender, &AccountNumber, &ShortNumber, &Firma,
       &UrlPostAktif, &FastSmsYeniVersiyon, &TablolarYaratildi, &ConnectionStr, &KontrolAraligi,
-      &GonderimAraBekleme, &OncelikliMesajTurleri, &TaramaOtomatikAktif, &Firma2WsdlKullan,
+      &GonderimAraBekleme, &OncelikliMesajTurleri, &TaramaOtomatikAktif, &GecmisGun, &Firma2WsdlKullan,
       &Firma2WsdlAdres, &Firma2UrlAdres, &MesajSablon, &TrKarakterOlmasin, &PostUrl, &Tema, &HergunFarkliTema, &YetkiSifreHash,
       &KolonlarGonderilecekler, &KolonlarGonderilmisler};
   return all;

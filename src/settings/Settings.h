@@ -91,6 +91,7 @@ extern const IniKey GonderimAraBekleme;
 // Message kinds (SMSTUR) sent before all others, in this order: a comma-separated list, an
 // entry ending in "*" a prefix; empty: the queue's own order.
 extern const IniKey OncelikliMesajTurleri;
+extern const IniKey GecmisGun;  // days the send history keeps
 // Section "Acilis"
 extern const IniKey TaramaOtomatikAktif;
 // Section "Gorunum" (written by the window; defaults used only when a start applies them)

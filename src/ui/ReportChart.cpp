@@ -9,6 +9,18 @@ ReportChart::ReportChart(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent, false);
 }
 
+QList<ReportChart::Part> ReportChart::parts(const report::Counts& c) {
+  // Queued but not sent, held back or not: what the queue still holds of the day.
+  const qint64 notSent = std::max<qint64>(0, c.queued - c.sent - c.held);
+  return {{QStringLiteral("İletildi"), deliveredColor(), c.delivered},
+          {QStringLiteral("Ret"), refusedColor(), c.refused},
+          {QStringLiteral("İletilemedi"), undeliveredColor(), c.undelivered},
+          {QStringLiteral("Belirsiz"), unknownColor(), c.unknown},
+          {QStringLiteral("Bekliyor"), awaitingColor(), c.awaiting},
+          {QStringLiteral("Bekletilen"), heldColor(), c.held},
+          {QStringLiteral("Gönderilmedi"), notSentColor(), notSent}};
+}
+
 void ReportChart::setReport(const report::Report& r) {
   m_days = r.days;
   update();
@@ -39,15 +51,9 @@ void ReportChart::paintEvent(QPaintEvent*) {
   const QFontMetrics fm(font());
 
   // Legend across the top.
-  const struct {
-    QString label;
-    QColor color;
-  } legend[] = {{QStringLiteral("İletildi"), deliveredColor()},
-                {QStringLiteral("Ret"), refusedColor()},
-                {QStringLiteral("Bekliyor"), awaitingColor()}};
   int x = 12;
   const int legendY = 8;
-  for (const auto& l : legend) {
+  for (const Part& l : parts(report::Counts())) {
     p.fillRect(QRect(x, legendY + 2, 12, 12), l.color);
     p.setPen(text);
     p.drawText(QPoint(x + 17, legendY + fm.ascent()), l.label);
@@ -55,8 +61,12 @@ void ReportChart::paintEvent(QPaintEvent*) {
   }
 
   qint64 top = 0;
-  for (const report::Line& d : m_days)
-    top = std::max(top, d.counts.delivered + d.counts.refused + d.counts.awaiting);
+  for (const report::Line& d : m_days) {
+    qint64 sum = 0;
+    for (const Part& part : parts(d.counts))
+      sum += part.count;
+    top = std::max(top, sum);
+  }
   const qint64 step = niceStep(top);
   const qint64 scaleTop = std::max<qint64>(step, ((top + step - 1) / step) * step);
 
@@ -88,12 +98,11 @@ void ReportChart::paintEvent(QPaintEvent*) {
     const report::Counts& c = m_days[i].counts;
     const int cx = plot.left() + int(slot * i + slot / 2);
     int y = plot.bottom() + 1;
-    for (const auto& [n, color] : {std::pair{c.delivered, deliveredColor()}, std::pair{c.refused, refusedColor()},
-                                   std::pair{c.awaiting, awaitingColor()}}) {
-      if (n <= 0)
+    for (const Part& part : parts(c)) {
+      if (part.count <= 0)
         continue;
-      const int h = std::max(1, int(std::round(double(n) / double(scaleTop) * plot.height())));
-      p.fillRect(QRect(cx - barW / 2, y - h, barW, h), color);
+      const int h = std::max(1, int(std::round(double(part.count) / double(scaleTop) * plot.height())));
+      p.fillRect(QRect(cx - barW / 2, y - h, barW, h), part.color);
       y -= h;
     }
     if ((m_days.size() - 1 - i) % every == 0) {

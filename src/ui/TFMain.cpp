@@ -406,6 +406,8 @@ void TFMain::FormShow() {
   ReadIniValue(file, ini::OncelikliMesajTurleri);
   const bool autoStart = ReadIniValue(file, ini::TaramaOtomatikAktif) == QLatin1String("1");
   btnStdAktif->setChecked(autoStart);
+  // Read at each batch; read here too, so that a first start writes it with the others.
+  ReadIniValue(file, ini::GecmisGun);
   // Scanning begins once the database has answered and its tables are set up; the window
   // does not wait for that, and its toggle stays up meanwhile (nothing scans yet).
   if (m_dm.setUpBegun()) {
@@ -566,7 +568,22 @@ void TFMain::setProgress(bool marquee, const QString& text) {
 
 void TFMain::setHeldBack(int count) {
   m_heldBack = count;
-  statusPanels->setText(2, count > 0 ? QStringLiteral("Bekletilen: %1 mesaj").arg(count) : QString());
+  showThirdPanel();
+}
+
+void TFMain::historyTrouble(const QString& text) {
+  m_historyTrouble = !text.isEmpty();
+  WriteActionLog(QStringLiteral("Sms.log"), m_historyTrouble ? text : QStringLiteral("Gönderim geçmişi yeniden yazılıyor."));
+  showThirdPanel();
+}
+
+void TFMain::showThirdPanel() {
+  QStringList parts;
+  if (m_heldBack > 0)
+    parts << QStringLiteral("Bekletilen: %1 mesaj").arg(m_heldBack);
+  if (m_historyTrouble)
+    parts << QStringLiteral("Gönderim geçmişi yazılamıyor (Sms.log)");
+  statusPanels->setText(2, parts.join(QStringLiteral(" · ")));
 }
 
 void TFMain::showHeldBack() {

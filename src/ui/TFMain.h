@@ -50,6 +50,9 @@ class TFMain final : public QMainWindow, public Operator {
   void batchProgress(const BatchProgress& progress) override;
   void refreshList() override;
   void setHeldBack(int count) override;
+  // A short word in the third panel while the send history cannot be written; the whole
+  // text goes into Actions/Sms.log.
+  void historyTrouble(const QString& text) override;
 
   // The held-back messages, for the operator's decision.
   void showHeldBack();
@@ -125,6 +128,8 @@ class TFMain final : public QMainWindow, public Operator {
   DatasetModel* m_model = nullptr;
   DeliveryStateProxy* m_delivery = nullptr;
   int m_heldBack = 0;
+  bool m_historyTrouble = false;
+  void showThirdPanel();
   bool m_listRead = false;
   int m_shownTab = 0;
   QTimer m_saveWidths;

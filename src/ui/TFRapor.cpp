@@ -24,42 +24,71 @@
 
 namespace {
 
+// Two lines each, so that thirteen columns fit a window 1024 pixels wide; the durations
+// share a column each, median and 95 in 100 (the CSV keeps them apart).
 const QStringList& countHeaders() {
-  static const QStringList h = {QStringLiteral("Kuyruğa alınan"), QStringLiteral("Gönderilen"),
-                                QStringLiteral("İletildi"),        QStringLiteral("Ret"),
-                                QStringLiteral("İletilemedi"),     QStringLiteral("Belirsiz"),
-                                QStringLiteral("Bekliyor"),        QStringLiteral("Bekletilen"),
-                                QStringLiteral("SMS (parça)")};
+  static const QStringList h = {QStringLiteral("Kuyruğa\nalınan"), QStringLiteral("Gönderilen"),
+                                QStringLiteral("İletildi"),         QStringLiteral("Ret"),
+                                QStringLiteral("İletilemedi"),      QStringLiteral("Belirsiz"),
+                                QStringLiteral("Bekliyor"),         QStringLiteral("Bekletilen"),
+                                QStringLiteral("SMS\n(parça)"),     QStringLiteral("Yeniden\ngönderilen"),
+                                QStringLiteral("Bekleme (sn)\nmedyan / %95"),
+                                QStringLiteral("Teslim (sn)\nmedyan / %95")};
   return h;
 }
 
-QList<qint64> values(const report::Counts& c) {
-  return {c.queued, c.sent, c.delivered, c.refused, c.undelivered, c.unknown, c.awaiting, c.held, c.parts};
+const QStringList& headerTips() {
+  static const QStringList h = {
+      QString(), QString(), QString(), QString(), QString(), QString(), QString(), QString(), QString(),
+      QStringLiteral("Bir kez sonucu bilinmeyen gönderimden sonra yeniden gönderilip sağlayıcının yanıtladığı mesajlar"),
+      QStringLiteral("Kuyruğa alınıştan (GTARIH) sağlayıcıya gönderime geçen saniye: ortanca ve %95 (yakın sıra)"),
+      QStringLiteral("Gönderimden ilk \"iletildi\" durumunun gelişine geçen saniye: ortanca ve %95 (yakın sıra)")};
+  return h;
+}
+
+QStringList values(const report::Counts& c, const report::Durations& waited, const report::Durations& took) {
+  QStringList out;
+  for (qint64 n : {c.queued, c.sent, c.delivered, c.refused, c.undelivered, c.unknown, c.awaiting, c.held, c.parts,
+                   c.resent})
+    out << QString::number(n);
+  // A dash where the send history timed nothing.
+  for (const report::Durations& d : {waited, took})
+    out << (d.count == 0 ? QStringLiteral("–")
+                         : QString::number(d.median) + QStringLiteral(" / ") + QString::number(d.p95));
+  return out;
 }
 
 QTableWidget* makeTable(const QString& firstHeader, QWidget* parent) {
   auto* t = new QTableWidget(parent);
   t->setColumnCount(1 + int(countHeaders().size()));
   t->setHorizontalHeaderLabels(QStringList{firstHeader} + countHeaders());
+  for (int i = 0; i < headerTips().size(); ++i)
+    if (!headerTips()[i].isEmpty())
+      t->horizontalHeaderItem(i + 1)->setToolTip(headerTips()[i]);
   t->setEditTriggers(QAbstractItemView::NoEditTriggers);
   t->setSelectionBehavior(QAbstractItemView::SelectRows);
   t->verticalHeader()->hide();
   t->verticalHeader()->setDefaultSectionSize(t->fontMetrics().height() + 8);
   t->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
   t->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+  // The two durations are wider than a count: they take what their texts need.
+  for (int c = t->columnCount() - 2; c < t->columnCount(); ++c)
+    t->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
   t->setAlternatingRowColors(true);
   return t;
 }
 
-void setRow(QTableWidget* t, int row, const QString& label, const report::Counts& c, bool bold) {
+void setRow(QTableWidget* t, int row, const QString& label, const report::Line& l, bool bold) {
   auto* first = new QTableWidgetItem(label);
   QFont f = first->font();
   f.setBold(bold);
   first->setFont(f);
+  if (!l.sentBy.isEmpty())
+    first->setToolTip(QStringLiteral("Gönderen: ") + l.sentBy.join(QStringLiteral(", ")));
   t->setItem(row, 0, first);
-  const QList<qint64> v = values(c);
+  const QStringList v = values(l.counts, l.waited, l.took);
   for (int i = 0; i < v.size(); ++i) {
-    auto* item = new QTableWidgetItem(QString::number(v[i]));
+    auto* item = new QTableWidgetItem(v[i]);
     item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     item->setFont(f);
     t->setItem(row, i + 1, item);
@@ -111,14 +140,13 @@ TFRapor::TFRapor(TFDM& dm, QWidget* parent) : QWidget(parent, Qt::Window), m_dm(
   tblGunler->setObjectName(QStringLiteral("tblGunler"));
   tblTurler = makeTable(QStringLiteral("Mesaj türü (SMSTUR)"), tabs);
   tblTurler->setObjectName(QStringLiteral("tblTurler"));
+  tblSaglayicilar = makeTable(QStringLiteral("Sağlayıcı"), tabs);
+  tblSaglayicilar->setObjectName(QStringLiteral("tblSaglayicilar"));
   tabs->addTab(tblGunler, QStringLiteral("Günlere Göre"));
   tabs->addTab(tblTurler, QStringLiteral("Mesaj Türlerine Göre"));
+  tabs->addTab(tblSaglayicilar, QStringLiteral("Sağlayıcılara Göre"));
 
-  auto* note = new QLabel(
-      QStringLiteral("Sağlayıcı, ayarlarda seçili olandır: kuyruk tablosu mesajı hangi sağlayıcının gönderdiğini "
-                     "tutmaz. Gönderimden teslime geçen süre ölçülemez: teslim zamanı saklanmaz. Bekletilen: "
-                     "gönderim kaydının operatöre bıraktığı mesajlar, bekletildikleri güne göre."),
-      this);
+  note = new QLabel(this);
   note->setWordWrap(true);
   note->setObjectName(QStringLiteral("lblNot"));
   QFont small = note->font();
@@ -169,18 +197,43 @@ void TFRapor::fill() {
   tblGunler->setRowCount(int(m_report.days.size()) + 1);
   int row = 0;
   for (const report::Line& l : m_report.days)
-    setRow(tblGunler, row++, l.day.toString(QStringLiteral("dd.MM.yyyy")), l.counts, false);
-  setRow(tblGunler, row, QStringLiteral("Toplam"), m_report.total, true);
+    setRow(tblGunler, row++, l.day.toString(QStringLiteral("dd.MM.yyyy")), l, false);
+  report::Line total;
+  total.counts = m_report.total;
+  total.waited = m_report.waited;
+  total.took = m_report.took;
+  total.sentBy = m_report.sentBy;
+  setRow(tblGunler, row, QStringLiteral("Toplam"), total, true);
   tblTurler->setRowCount(int(m_report.kinds.size()) + 1);
   row = 0;
-  report::Counts kindsTotal;
+  report::Line kindsTotal = total;
+  kindsTotal.counts = report::Counts();
   for (const report::Line& l : m_report.kinds) {
-    setRow(tblTurler, row++, l.kind.isEmpty() ? QStringLiteral("(türsüz)") : l.kind, l.counts, false);
-    kindsTotal += l.counts;
+    setRow(tblTurler, row++, l.kind.isEmpty() ? QStringLiteral("(türsüz)") : l.kind, l, false);
+    kindsTotal.counts += l.counts;
   }
-  // The journal does not know a held message's kind: its count is in the total only.
-  kindsTotal.held = m_report.total.held;
+  // A held message whose row is gone has no kind: it is in the total only.
+  kindsTotal.counts.held = m_report.total.held;
   setRow(tblTurler, row, QStringLiteral("Toplam"), kindsTotal, true);
+  tblSaglayicilar->setRowCount(int(m_report.byProvider.size()));
+  row = 0;
+  for (const report::Line& l : m_report.byProvider)
+    setRow(tblSaglayicilar, row++, l.provider, l, false);
+
+  QString text = QStringLiteral("Sağlayıcı ve süreler gönderim geçmişinden (Ulakhan.History.db): mesajı gerçekten "
+                                "gönderen sağlayıcı; kuyruğa alınıştan gönderime ve gönderimden ilk teslim "
+                                "durumunun gelişine geçen saniyeler, ortanca ve %95 (yakın sıra). ");
+  if (!m_report.historyNote.isEmpty())
+    text += m_report.historyNote + QStringLiteral(" Bu rapor yalnız kuyruk tablosundan sayıldı. ");
+  else if (!m_report.historyFrom.isValid())
+    text += QStringLiteral("Bu dönem için gönderim geçmişi yok: mesajlar kuyruk tablosundan, ayarlardaki sağlayıcıya "
+                           "sayıldı, süre yok. ");
+  else if (m_report.historyFrom > m_report.period.from)
+    text += QStringLiteral("Gönderim geçmişi %1 gününden başlıyor; öncesi kuyruk tablosundan, ayarlardaki "
+                           "sağlayıcıya sayıldı, süre yok. ")
+                .arg(m_report.historyFrom.toString(QStringLiteral("dd.MM.yyyy")));
+  text += QStringLiteral("Bekletilen: gönderim kaydının operatöre bıraktığı mesajlar.");
+  note->setText(text);
 }
 
 void TFRapor::exportCsv(const QString& path) const {

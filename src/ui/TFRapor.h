@@ -12,8 +12,8 @@ class QTabWidget;
 class ReportChart;
 class TFDM;
 
-// The report window ("Raporlar"): a period, a chart per day, the counts per day and per
-// message kind, and the CSV export. It reads the database when opened and on "Göster", on
+// The report window ("Raporlar"): a period, a chart per day, the counts and times per day,
+// per message kind and per provider, and the CSV export. It reads the database when opened and on "Göster", on
 // the program's one connection. The data module must outlive it.
 class TFRapor final : public QWidget {
   Q_OBJECT
@@ -36,6 +36,8 @@ class TFRapor final : public QWidget {
   QTabWidget* tabs;
   QTableWidget* tblGunler;
   QTableWidget* tblTurler;
+  QTableWidget* tblSaglayicilar;
+  QLabel* note;
 
  private:
   report::Period chosenPeriod() const;

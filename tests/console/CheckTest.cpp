@@ -261,3 +261,29 @@ TEST_F(ConsoleTest, check_reportsAMissingSettingsFileWithoutCreatingIt) {
   EXPECT_TRUE(console::checkLineText(o.lines[0]).startsWith("FAIL  Ayarlar dosyası: ")) << o.text().toStdString();
   EXPECT_FALSE(QFile::exists(iniPath()));
 }
+
+// The send history's days are shown; a value it cannot use, or a file it cannot write, is a
+// warning only: sending never depends on the history.
+TEST_F(ConsoleTest, check_showsTheSendHistorysDays_andWarnsOfWhatItCannotUse) {
+  struct Case {
+    const char* value;  // nullptr: the key is not in the file
+    const char* line;
+  } cases[] = {
+      {nullptr, "OK    Gönderim geçmişi: 400 gün; "},
+      {"30", "OK    Gönderim geçmişi: 30 gün; "},
+      {"0", "WARN  Gönderim geçmişi: 0: geçmiş tutulmaz, raporlar yalnız kuyruk tablosundan sayar  → ayar: [Tarama] "
+            "Gönderim Geçmişi (Gün)"},
+      {"bir yıl", "WARN  Gönderim geçmişi: \"bir yıl\" 0 ile 36500 arası bir gün sayısı değil; 400 gün kullanılır"},
+      {"-5", "WARN  Gönderim geçmişi: \"-5\" 0 ile 36500 arası bir gün sayısı değil"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value ? c.value : "(missing)");
+    if (c.value)
+      setSetting(ini::GecmisGun, QString::fromUtf8(c.value));
+    const QByteArray before = readTextFile(iniPath()).toUtf8();
+    const Outcome o = check();
+    EXPECT_EQ(o.failures, 0) << o.text().toStdString();
+    EXPECT_TRUE(o.text().contains(QString::fromUtf8(c.line))) << o.text().toStdString();
+    EXPECT_EQ(readTextFile(iniPath()).toUtf8(), before);  // --check writes no default
+  }
+}

@@ -6,6 +6,8 @@
 
 #include "EngineFixture.h"
 #include "data/QueueLock.h"
+#include "platform/Clock.h"
+#include "report/Report.h"
 #include "data/SqlStatement.h"
 #include "platform/DatabaseFileLock.h"
 
@@ -102,6 +104,50 @@ TEST_P(SendOnEngines, anotherSessionHoldingTheQueueLock_makesThePassWait) {
   sender->TimerSMSTimer();
   EXPECT_EQ(sim->received(), QStringList{"bekleyen"});
   EXPECT_EQ(flagOf(id), 1);
+}
+
+// The send history on each engine: the row's date (a datetime on SQL Server, text on SQLite)
+// and kind go into each record, the status check adds the first state, and the report reads
+// the provider and the times back, in the window's report and in --report's new columns.
+TEST_P(SendOnEngines, sendHistoryRecordsEachMessage_andTheReportsReadIt) {
+  const int a = addRow("05321110005", "geçmiş bir");
+  const int b = addRow("05321110006", "geçmiş iki");
+  db->exec(QStringLiteral("UPDATE SMS SET SMSTUR='CIN', GTARIH=") + db->hoursAgo(1) + QStringLiteral(" WHERE ID=?"), {a});
+  db->exec("UPDATE SMS SET SMSTUR=NULL WHERE ID=?", {b});
+  for (int i = 0; i < 3; ++i)
+    sender->TimerSMSTimer();  // sent, then asked until delivered
+  EXPECT_EQ(sim->received().size(), 2);
+  EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM SMS WHERE OPERATORSMSRESULT='1'").toInt(), 2);
+  EXPECT_TRUE(op.historyTroubles.isEmpty()) << op.historyTroubles.join('\n');
+
+  const QDate today = QDate::currentDate();
+  const report::Report r = report::build(report::sourceOf(*dm, Clock::now()), {today.addDays(-1), today});
+  EXPECT_TRUE(r.historyNote.isEmpty()) << r.historyNote;
+  ASSERT_EQ(r.byProvider.size(), 1);
+  EXPECT_EQ(r.byProvider[0].provider, "FastApi");
+  EXPECT_EQ(r.byProvider[0].counts.delivered, 2);
+  // The hour row a waited, to the second on either engine's dates.
+  EXPECT_EQ(r.waited.count, 2);
+  EXPECT_GE(r.waited.p95, 3595);
+  EXPECT_LE(r.waited.p95, 3700);
+  EXPECT_EQ(r.took.count, 2);
+  QStringList kinds;
+  for (const report::Line& l : r.kinds)
+    kinds << l.kind;
+  EXPECT_EQ(kinds, (QStringList{"", "CIN"}));
+
+  stopProgram();
+  const Run csv = runProgram({"--report", "--from", today.addDays(-1).toString("dd.MM.yyyy")});
+  ASSERT_EQ(csv.exitCode, 0) << csv.err;
+  QString providerLine;
+  for (const QString& line : csv.out.split("\r\n"))
+    if (line.startsWith(QStringLiteral("Sağlayıcı;")))
+      providerLine = line;
+  const QStringList f = providerLine.split(';');
+  ASSERT_EQ(f.size(), 18) << providerLine;
+  EXPECT_EQ(f.mid(3, 3), (QStringList{"FastApi", "2", "2"}));
+  EXPECT_GE(f[15].toInt(), 3595) << providerLine;  // queued -> sent, 95 in 100
+  EXPECT_FALSE(f[16].isEmpty()) << providerLine;   // sent -> delivered
 }
 
 ULAKHAN_ON_BOTH_ENGINES(SendOnEngines);

@@ -8,23 +8,46 @@
 
 using report::Counts;
 
+namespace {
+report::Line line(const QDate& day, const QString& kind, const Counts& c, const QString& provider = QString()) {
+  report::Line l;
+  l.day = day;
+  l.kind = kind;
+  l.counts = c;
+  l.provider = provider;
+  return l;
+}
+}  // namespace
+
 TEST(ReportCsv, bytesAsTurkishExcelReadsThem) {
   report::Report r;
   r.period = {QDate(2026, 3, 9), QDate(2026, 3, 10)};
   r.provider = QStringLiteral("Turkcell Fast SMS");
-  r.days = {{QDate(2026, 3, 9), QString(), Counts{3, 2, 1, 0, 0, 1, 0, 0, 4}},
-            {QDate(2026, 3, 10), QString(), Counts{1, 1, 0, 1, 0, 0, 0, 2, 3}}};
-  r.kinds = {{QDate(), QStringLiteral("DOĞUM;\"özel\""), Counts{3, 2, 1, 0, 0, 1, 0, 0, 4}},
-             {QDate(), QStringLiteral("iki\nsatır"), Counts{1, 1, 0, 1, 0, 0, 0, 0, 3}}};
-  r.total = Counts{4, 3, 1, 1, 0, 1, 0, 2, 7};
+  r.days = {line(QDate(2026, 3, 9), QString(), Counts{3, 2, 1, 0, 0, 1, 0, 0, 4}),
+            line(QDate(2026, 3, 10), QString(), Counts{1, 1, 0, 1, 0, 0, 0, 2, 3, 1})};
+  // Timed by the send history, sent by two providers.
+  r.days[1].waited = {1, 12, 12};
+  r.days[1].took = {1, 40, 40};
+  r.days[1].sentBy = {QStringLiteral("Dataport"), QStringLiteral("FastApi")};
+  r.kinds = {line(QDate(), QStringLiteral("DOĞUM;\"özel\""), Counts{3, 2, 1, 0, 0, 1, 0, 0, 4}),
+             line(QDate(), QStringLiteral("iki\nsatır"), Counts{1, 1, 0, 1, 0, 0, 0, 0, 3})};
+  report::Line byDataport = line(QDate(), QString(), Counts{1, 1, 0, 1, 0, 0, 0, 0, 3, 1}, QStringLiteral("Dataport"));
+  byDataport.waited = {1, 12, 12};
+  r.byProvider = {byDataport};
+  r.total = Counts{4, 3, 1, 1, 0, 1, 0, 2, 7, 1};
+  r.waited = {20, 5, 300};
+  r.took = {0, -1, -1};
   const QByteArray want =
       "\xEF\xBB\xBF"
-      "Satır;Tarih;Tür;Sağlayıcı;Kuyruğa alınan;Gönderilen;İletildi;Ret;İletilemedi;Belirsiz;Bekliyor;Bekletilen;SMS (parça)\r\n"
-      "Gün;09.03.2026;;Turkcell Fast SMS;3;2;1;1;0;0;0;0;4\r\n"
-      "Gün;10.03.2026;;Turkcell Fast SMS;1;1;0;0;0;0;1;2;3\r\n"
-      "Tür;;\"DOĞUM;\"\"özel\"\"\";Turkcell Fast SMS;3;2;1;1;0;0;0;0;4\r\n"
-      "Tür;;\"iki\nsatır\";Turkcell Fast SMS;1;1;0;0;0;0;1;0;3\r\n"
-      "Toplam;09.03.2026 - 10.03.2026;;Turkcell Fast SMS;4;3;1;1;0;0;1;2;7\r\n";
+      "Satır;Tarih;Tür;Sağlayıcı;Kuyruğa alınan;Gönderilen;İletildi;Ret;İletilemedi;Belirsiz;Bekliyor;Bekletilen;SMS (parça);"
+      "Yeniden gönderilen;Kuyruktan gönderime medyan (sn);Kuyruktan gönderime %95 (sn);"
+      "Gönderimden teslime medyan (sn);Gönderimden teslime %95 (sn)\r\n"
+      "Gün;09.03.2026;;Turkcell Fast SMS;3;2;1;1;0;0;0;0;4;0;;;;\r\n"
+      "Gün;10.03.2026;;Dataport, FastApi;1;1;0;0;0;0;1;2;3;1;12;12;40;40\r\n"
+      "Tür;;\"DOĞUM;\"\"özel\"\"\";Turkcell Fast SMS;3;2;1;1;0;0;0;0;4;0;;;;\r\n"
+      "Tür;;\"iki\nsatır\";Turkcell Fast SMS;1;1;0;0;0;0;1;0;3;0;;;;\r\n"
+      "Sağlayıcı;09.03.2026 - 10.03.2026;;Dataport;1;1;0;0;0;0;1;0;3;1;12;12;;\r\n"
+      "Toplam;09.03.2026 - 10.03.2026;;Turkcell Fast SMS;4;3;1;1;0;0;1;2;7;1;5;300;;\r\n";
   EXPECT_EQ(report::toCsv(r), want);
 }
 
@@ -103,8 +126,8 @@ TEST(ReportIndex, madeOnlyOnTheProgramsOwnTable) {
     if (c.queueTable != QLatin1String("SMS"))
       sqlstatement::run(dm.DB(), QString(c.create).replace(QLatin1String("TABLE SMS"), QLatin1String("TABLE ") + c.queueTable));
     EXPECT_EQ(report::ensureDateIndex(dm), c.indexed);
-    const auto indexes = sqlstatement::run(dm.DB(), "SELECT name FROM sqlite_master WHERE type='index' AND name='IX_SMS_GTARIH'").rows;
-    EXPECT_EQ(!indexes.isEmpty(), c.indexed);
+    const auto indexes = sqlstatement::run(dm.DB(), "SELECT name FROM sqlite_master WHERE type='index' AND name LIKE 'IX_SMS_%'").rows;
+    EXPECT_EQ(indexes.size(), c.indexed ? 2 : 0);
     if (c.indexed) {
       report::Source s;
       s.table = "SMS";
@@ -115,6 +138,11 @@ TEST(ReportIndex, madeOnlyOnTheProgramsOwnTable) {
       for (const auto& row : sqlstatement::run(dm.DB(), "EXPLAIN QUERY PLAN " + report::countsStatement(s), {"x", "y", "a", "b"}).rows)
         plan += row.last().toString() + '\n';
       EXPECT_TRUE(plan.contains("USING INDEX IX_SMS_GTARIH")) << plan;
+      // The unsent rows through the index of those alone.
+      plan.clear();
+      for (const auto& row : sqlstatement::run(dm.DB(), "EXPLAIN QUERY PLAN " + report::unsentStatement(s), {"a", "b"}).rows)
+        plan += row.last().toString() + '\n';
+      EXPECT_TRUE(plan.contains("USING INDEX IX_SMS_GONDERILMEMIS")) << plan;
     }
     dm.dropConnection();
   }

@@ -507,7 +507,8 @@ TEST_F(SendTest, flagAndLogStatements_haveTheHotelsTextWithBoundValues) {
   sender->LBAktarClick();
 
   EXPECT_EQ(sent, (QStringList{
-                      "SELECT ID, TEL, MESAJ FROM SMS WHERE DURUM=0",
+                      // with the kind and the date, for the send history
+                      "SELECT ID, TEL, MESAJ, SMSTUR, GTARIH FROM SMS WHERE DURUM=0",
                       // the check that the pass can mark what it sends, before any call
                       "UPDATE SMSGUNCEL SET DURUM=DURUM WHERE 1=0 AND ID IS NULL",
                       "INSERT INTO LOG (TARIH,SAAT,[TABLE],[USER],ISLEM,KAYITNO,DEGISIKLIK) SELECT "

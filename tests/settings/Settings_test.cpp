@@ -197,7 +197,7 @@ TEST_F(SettingsTest, catalogueListsEachKeyOnce) {
     EXPECT_FALSE(seen.contains(id)) << id.toStdString();
     seen << id;
   }
-  EXPECT_EQ(ini::catalogue().size(), 32);
+  EXPECT_EQ(ini::catalogue().size(), 33);
 }
 
 }  // namespace

@@ -39,6 +39,8 @@ class FakeOperator final : public Operator {
 
   QList<BatchProgress> batches;
   std::function<void(const BatchProgress&)> onBatchProgress;
+  void historyTrouble(const QString& text) override { historyTroubles << text; }
+  QStringList historyTroubles;
 
   QList<MessageEvent> events;
   int heldBack = -1;

@@ -7,6 +7,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <gtest/gtest.h>
 
 #include "platform/AppPaths.h"
@@ -57,6 +58,32 @@ void runAsOtherProgram(const QString& dbFile, const QStringList& statements) {
     }
   }
   QSqlDatabase::removeDatabase(name);
+}
+
+QList<QVariantList> rowsOfFile(const QString& dbFile, const QString& sql) {
+  const QString name = QStringLiteral("rows-of-file");
+  QList<QVariantList> out;
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    db.setDatabaseName(dbFile);
+    if (!db.open()) {
+      ADD_FAILURE() << db.lastError().text().toStdString();
+    } else {
+      QSqlQuery q(db);
+      q.exec(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE"));
+      EXPECT_TRUE(q.exec(sql)) << sql.toStdString() << ": " << q.lastError().text().toStdString();
+      while (q.next()) {
+        QVariantList row;
+        for (int i = 0; i < q.record().count(); ++i)
+          row << q.value(i);
+        out << row;
+      }
+      q.finish();
+      db.close();
+    }
+  }
+  QSqlDatabase::removeDatabase(name);
+  return out;
 }
 
 void execOrFail(const QSqlDatabase& db, const QString& text, const QVariantList& binds) {

@@ -54,6 +54,10 @@ void writeTextFile(const QString& path, const QByteArray& bytes);
 // Runs the statements, in one transaction, on a connection of its own to the SQLite file, as
 // the hotel system (or a second copy of the program) does; fails the test on an error.
 void runAsOtherProgram(const QString& dbFile, const QStringList& statements);
+// The rows of one statement on an SQLite file of the program's own (journal, send history), on
+// a connection opened for it and closed after, exclusive as the program opens those files.
+QList<QVariantList> rowsOfFile(const QString& dbFile, const QString& sql);
+
 // Runs one statement with values bound in order on db; fails the test, naming the statement,
 // when it cannot be prepared or run.
 void execOrFail(const QSqlDatabase& db, const QString& text, const QVariantList& binds = {});

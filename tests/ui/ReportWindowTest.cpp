@@ -52,9 +52,16 @@ TEST_F(UiTest, reportWindowShowsTodayAndSavesTheCsvItShows) {
   QStringList today;
   for (int c = 0; c < rapor->tblGunler->columnCount(); ++c)
     today << rapor->tblGunler->item(0, c)->text();
-  // queued, sent, delivered, refused, undelivered, unknown, awaiting, held, parts
-  EXPECT_EQ(today, QStringList({QDate::currentDate().toString("dd.MM.yyyy"), "4", "3", "1", "1", "0", "0", "1", "0", "4"}));
+  // queued, sent, delivered, refused, undelivered, unknown, awaiting, held, parts, resent, and
+  // no times without a send history
+  EXPECT_EQ(today, QStringList({QDate::currentDate().toString("dd.MM.yyyy"), "4", "3", "1", "1", "0", "0", "1", "0", "4",
+                                "0", "–", "–"}));
   EXPECT_EQ(rapor->tblTurler->rowCount(), 3);
+  // The sent rows under the settings' provider, the only one the queue table can name.
+  ASSERT_EQ(rapor->tblSaglayicilar->rowCount(), 1);
+  EXPECT_EQ(rapor->tblSaglayicilar->item(0, 0)->text(), QStringLiteral("FastApi"));
+  EXPECT_EQ(rapor->tblSaglayicilar->item(0, 2)->text(), QStringLiteral("3"));
+  EXPECT_TRUE(rapor->note->text().contains(QStringLiteral("gönderim geçmişi yok"))) << rapor->note->text();
   EXPECT_EQ(rapor->lblSaglayici->text(), QStringLiteral("Sağlayıcı: FastApi"));
 
   const QString file = dir.file("rapor.csv");
@@ -62,9 +69,35 @@ TEST_F(UiTest, reportWindowShowsTodayAndSavesTheCsvItShows) {
   QFile f(file);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll(), report::toCsv(rapor->shown()));
-  EXPECT_TRUE(report::toCsv(rapor->shown()).contains(";FastApi;4;3;1;1;0;0;1;0;4\r\n"));
+  EXPECT_TRUE(report::toCsv(rapor->shown()).contains(";FastApi;4;3;1;1;0;0;1;0;4;0;;;;\r\n"));
 
   // Asked again, the one window comes back.
   action("sbRapor")->trigger();
   EXPECT_EQ(w->findChildren<TFRapor*>().size(), 1);
+}
+
+// Every state of a day has its part of the bar: the chart is painted and each state's colour
+// is found in it.
+TEST(ReportChartTest, everyStateHasItsPartOfTheBar) {
+  report::Report r;
+  r.period = {QDate(2026, 3, 10), QDate(2026, 3, 10)};
+  // queued 21: delivered 5, awaiting 3, undelivered 3, refused 3, unknown 3, held 2, not sent 2
+  r.days = {report::Line()};
+  r.days[0].day = QDate(2026, 3, 10);
+  r.days[0].counts = report::Counts{21, 17, 5, 3, 3, 3, 3, 2, 21};
+  ReportChart chart;
+  chart.resize(600, 400);
+  chart.setReport(r);
+  const QImage image = chart.grab().toImage();
+  const QList<ReportChart::Part> parts = ReportChart::parts(r.days[0].counts);
+  ASSERT_EQ(parts.size(), 7);
+  for (const ReportChart::Part& part : parts) {
+    EXPECT_GT(part.count, 0) << part.label;
+    // Below the legend: a bar's pixels, not the legend's square.
+    bool found = false;
+    for (int y = 40; y < image.height() && !found; ++y)
+      for (int x = 0; x < image.width() && !found; ++x)
+        found = image.pixelColor(x, y).rgb() == part.color.rgb();
+    EXPECT_TRUE(found) << part.label.toStdString();
+  }
 }
