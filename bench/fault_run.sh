@@ -38,6 +38,8 @@
 # followed by "targets met" or the list of misses.
 # Needs Xvfb, xdotool and sqlite3 (scripts/packages.txt). Exit 1 when a target is missed.
 set -uo pipefail
+# start_xvfb
+source "$(dirname "$0")/../scripts/xvfb.sh"
 
 ulakhan="" sim="" prepare="" rows=300 kills=25 slow=300 scenario=all keep=0
 while [ $# -gt 0 ]; do
@@ -61,11 +63,9 @@ for c in Xvfb xdotool sqlite3; do
   command -v "$c" >/dev/null || { echo "fault_run: $c is not installed" >&2; exit 2; }
 done
 
+start_xvfb 1280x1024x24 || exit 2
+xvfb_pid=$XVFB_PID
 top="$(mktemp -d)"
-display=$((200 + $$ % 500))
-Xvfb ":$display" -screen 0 1280x1024x24 >/dev/null 2>&1 &
-xvfb_pid=$!
-export DISPLAY=":$display"
 unset QT_QPA_PLATFORM http_proxy https_proxy HTTP_PROXY HTTPS_PROXY
 sim_pid="" app_pid="" dismiss_pid="" locker_pid="" extra_pids=""
 cleanup() {
@@ -75,7 +75,6 @@ cleanup() {
   if [ "$keep" = 1 ]; then echo "work folders kept under $top"; else rm -rf "$top"; fi
 }
 trap cleanup EXIT
-sleep 0.5
 
 failed=0
 misses=()

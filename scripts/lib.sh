@@ -26,25 +26,5 @@ build() {
   cmake --build "$BUILD_DIR" "$@"
 }
 
-# Starts a virtual X server on a free display; exports DISPLAY and sets XVFB_PID. Runs started
-# together search from different numbers, and a server that lost the race for its number is
-# replaced by one on the next.
-start_xvfb() {
-  local n=$((200 + $$ % 500)) started=0 pid=""
-  for _ in $(seq 20); do
-    while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-    Xvfb ":$n" -screen 0 "${1:-1280x800x24}" -nolisten tcp >/dev/null 2>&1 &
-    pid=$!
-    for _ in $(seq 50); do
-      kill -0 "$pid" 2>/dev/null || break
-      DISPLAY=":$n" xwininfo -root >/dev/null 2>&1 && { started=1; break; }
-      sleep 0.1
-    done
-    [ "$started" = 1 ] && break
-    kill "$pid" 2>/dev/null || true
-    n=$((n + 1))
-  done
-  [ "$started" = 1 ] || { echo "could not start Xvfb" >&2; return 1; }
-  XVFB_PID=$pid
-  export DISPLAY=":$n"
-}
+# start_xvfb [SCREEN]
+source "$ROOT/scripts/xvfb.sh"

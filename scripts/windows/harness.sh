@@ -32,23 +32,9 @@ timed() {
 pass() { echo "PASS: $*"; passed=$((passed + 1)); }
 fail() { echo "FAIL: $*"; failed=$((failed + 1)); }
 
-# A virtual screen on a free display number.
-n=$((300 + $$ % 500))
-for _ in $(seq 20); do
-  while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-  Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-  xpid=$!
-  for _ in $(seq 50); do
-    DISPLAY=":$n" xwininfo -root >/dev/null 2>&1 && break 2
-    kill -0 "$xpid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill "$xpid" 2>/dev/null || true
-  xpid=""
-  n=$((n + 1))
-done
-[ -n "$xpid" ] || { echo "could not start Xvfb" >&2; exit 1; }
-export DISPLAY=":$n"
+# A virtual screen (scripts/lib.sh).
+start_xvfb 1280x800x24 || exit 1
+xpid=$XVFB_PID
 
 winpath() { winepath -w "$1" 2>/dev/null; }
 

@@ -15,200 +15,14 @@
 
 #include "data/EException.h"
 #include "data/PageQuery.h"
+#include "data/PageRead.h"
 #include "data/PageReader.h"
-#include "data/PinnedSchema.h"
-#include "data/RowWrite.h"
-#include "data/SqlError.h"
-#include "data/SqlStatement.h"
 
-namespace {
+using namespace pageread;
 
-using Row = QVariantList;
-using pagequery::ColumnKind;
-
-enum class JobKind {
-  Open,     // the columns and the first page; waited for, with the Count after it
-  Requery,  // the first page in a new order or filter (or with new columns), then a Count
-  Count,    // the rows listed, counted after the first page is on the screen
-  Refresh,  // the count and the pages on screen, the operator's place kept
-  Pages     // pages scrolled to
-};
-
-struct Range {
-  qint64 offset = 0;
-  int rows = 0;
-};
-
-// What one read asks for. Built on the window's thread, run on the reader's.
-struct ReadJob {
-  quint64 id = 0;
-  int generation = 0;
-  JobKind kind = JobKind::Pages;
-  pagequery::Spec spec;
-  bool describe = false;  // learn the columns first
-  bool count = false;
-  qint64 knownCount = -1;    // for pages alone: the count the offsets refer to
-  qint64 sinceVersion = -1;  // SQLite: nothing is read while the file's data version is this
-  QStringList expect;        // the columns the list has now (empty: none yet)
-  QList<Range> ranges;
-};
-
-struct ReadResult {
-  bool unchanged = false;
-  qint64 version = -1;
-  bool described = false;
-  bool rowid = false;
-  QHash<QString, ColumnKind> kinds;
-  QList<int> lengths;
-  QStringList names;          // the columns the rows came with
-  bool shapeChanged = false;  // a statement failed, and the table's columns are not the list's now
-  qint64 count = -1;
-  QList<QPair<qint64, QList<Row>>> pages;
-};
-
-bool sameNames(const QStringList& a, const QStringList& b) {
-  if (a.size() != b.size())
-    return false;
-  for (qsizetype i = 0; i < a.size(); ++i)
-    if (a[i].compare(b[i], Qt::CaseInsensitive) != 0)
-      return false;
-  return true;
-}
-
-
-ColumnKind kindOf(QMetaType::Type type, int length) {
-  switch (type) {
-    case QMetaType::QString: return length < 0 ? ColumnKind::LongText : ColumnKind::Text;
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::Double: return ColumnKind::Number;
-    case QMetaType::QDate:
-    case QMetaType::QDateTime: return ColumnKind::Date;
-    case QMetaType::QByteArray: return ColumnKind::Binary;
-    default: return ColumnKind::Other;
-  }
-}
-
-bool isSqlite(const QSqlDatabase& db) { return db.driverName() == QLatin1String("QSQLITE"); }
-
-// Changes with every commit another connection makes to the file.
-qint64 dataVersion(QSqlDatabase& db) {
-  QSqlQuery q(db);
-  if (!q.exec(QStringLiteral("PRAGMA data_version")) || !q.next())
-    raiseSqlError(q.lastError());
-  return q.value(0).toLongLong();
-}
-
-void describe(QSqlDatabase& db, const QString& table, ReadResult& r) {
-  const sqlstatement::Result shape =
-      sqlstatement::run(db, QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE 1=0"));
-  r.names = shape.names;
-  r.lengths = QList<int>(shape.names.size(), -1);
-  if (isSqlite(db)) {
-    QSqlQuery probe(db);
-    // A view, or a table WITHOUT ROWID, has none.
-    r.rowid = probe.prepare(QStringLiteral("SELECT rowid FROM ") + table + QStringLiteral(" LIMIT 0"));
-    probe.finish();
-    // SQLite reports no lengths: the declared types say them.
-    QSqlQuery info(db);
-    if (info.exec(QStringLiteral("PRAGMA table_info(") + table + QLatin1Char(')')))
-      while (info.next())
-        for (qsizetype i = 0; i < r.names.size(); ++i)
-          if (r.names[i].compare(info.value(1).toString(), Qt::CaseInsensitive) == 0)
-            r.lengths[i] = SqlDialect::declaredLength(info.value(2).toString());
-  } else {
-    for (qsizetype i = 0; i < r.names.size(); ++i) {
-      r.lengths[i] = shape.lengths.value(i, -1);
-      r.kinds.insert(r.names[i].toUpper(), kindOf(shape.types.value(i, QMetaType::UnknownType), r.lengths[i]));
-    }
-  }
-  r.described = true;
-}
-
-// The rows of one statement without the row number SQL Server's page adds.
-void dropRowNumber(sqlstatement::Result& res) {
-  if (res.names.isEmpty() ||
-      res.names.last().compare(QLatin1String(pagequery::kRowNumberColumn), Qt::CaseInsensitive) != 0)
-    return;
-  res.names.removeLast();
-  for (Row& row : res.rows)
-    row.removeLast();
-}
-
-// Runs on the reader's thread: nothing here touches the list.
-ReadResult readPages(QSqlDatabase& db, const ReadJob& job) {
-  ReadResult r;
-  const bool sqlite = isSqlite(db);
-  pagequery::Spec spec = job.spec;
-  spec.kind = sqlite ? SqlDialect::Kind::SQLite : SqlDialect::Kind::SqlServer;
-  if (sqlite) {
-    r.version = dataVersion(db);
-    if (job.sinceVersion >= 0 && r.version == job.sinceVersion) {
-      r.unchanged = true;
-      return r;
-    }
-  }
-  try {
-    if (job.describe) {
-      describe(db, spec.table, r);
-      spec.rowid = r.rowid;
-      spec.kinds = r.kinds;
-    }
-    // The count and the pages from one snapshot of the file.
-    PinnedSchema pinned(db);
-    if (job.count) {
-      const pagequery::Statement st = pagequery::count(spec);
-      r.count = sqlstatement::run(db, st.sql, st.values).rows.value(0).value(0).toLongLong();
-    }
-    const qint64 total = r.count >= 0 ? r.count : job.knownCount;
-    for (const Range& range : job.ranges) {
-      qint64 offset = range.offset;
-      int rows = range.rows;
-      bool reversed = false;
-      if (total >= 0 && offset > 0) {
-        if (offset >= total)
-          continue;
-        rows = int(std::min<qint64>(rows, total - offset));
-      }
-      // A page nearer the end is read from the end: the database then steps over fewer rows.
-      if (total > 0 && offset > 0)
-        reversed = total - (offset + rows) < offset;
-      const pagequery::Statement st =
-          pagequery::page(spec, reversed ? total - offset - rows : offset, rows, reversed);
-      sqlstatement::Result res = sqlstatement::run(db, st.sql, st.values);
-      dropRowNumber(res);
-      if (reversed)
-        std::reverse(res.rows.begin(), res.rows.end());
-      if (r.names.isEmpty() || !job.describe)
-        r.names = res.names;
-      r.pages.append({offset, res.rows});
-    }
-    pinned.release();
-  } catch (const EDatabaseError&) {
-    // A column the statement names may have gone: that is told, not failed at every read.
-    if (!job.expect.isEmpty()) {
-      const sqlstatement::Result shape =
-          sqlstatement::run(db, QStringLiteral("SELECT * FROM ") + spec.table + QStringLiteral(" WHERE 1=0"));
-      if (!sameNames(shape.names, job.expect)) {
-        ReadResult changed;
-        changed.shapeChanged = true;
-        changed.names = shape.names;
-        return changed;
-      }
-    }
-    throw;
-  }
-  return r;
-}
-
-}  // namespace
-
-struct PagedDataset::Impl {
+struct PagedDataset::Impl : RowSet::Core {
   PagedDataset* q = nullptr;
-  QString name;
-  std::function<QSqlDatabase()> connection;
-  QString table, condition, updTable, key;
-  QHash<QString, QVariant> newRowDefaults;
+  QString table, condition;
   int pageSize = 200;
 
   // The order and filters asked for, and the last ones whose rows were read.
@@ -219,21 +33,13 @@ struct PagedDataset::Impl {
   bool goodDesc = false;
   QList<QPair<QString, QString>> goodFilters;
 
-  State state = State::Inactive;
-  QStringList fields;
-  QHash<QString, int> index;
-  QList<int> lengths;
   QHash<QString, ColumnKind> kinds;
   bool rowid = false;
 
   qint64 count = 0;             // rows the database lists
   std::map<int, Row> rows;      // the rows held, by their place in the list
   QList<Row> extras;            // rows added here and saved, after the counted ones
-  int rec = -1;
-  bool eof = true;
   Row current;                  // the current row as stored; empty while not held
-  std::vector<QVariant> buffer; // the current row while editing or adding
-  std::vector<char> changed;
 
   // Reading.
   PageReader reader;
@@ -259,30 +65,7 @@ struct PagedDataset::Impl {
   };
   QList<Wait*> waits;
 
-  bool editing() const { return state == State::Edit || state == State::Insert; }
   int total() const { return int(count) + int(extras.size()) + (state == State::Insert ? 1 : 0); }
-  rowwrite::Target target() const { return {name, updTable, key, fields, newRowDefaults}; }
-
-  [[noreturn]] void fail(const QString& what) const { rowwrite::fail({name, {}, {}, {}, {}}, what); }
-  void checkActive() const {
-    if (state == State::Inactive)
-      fail(QStringLiteral("Cannot perform this operation on a closed dataset"));
-  }
-  int column(const QString& field) const {
-    const int i = index.value(field.toUpper(), -1);
-    if (i < 0)
-      fail(QStringLiteral("Field '") + field + QStringLiteral("' not found"));
-    return i;
-  }
-  void checkWritable() const {
-    if (updTable.isEmpty() || key.isEmpty())
-      fail(QStringLiteral("Cannot modify a read-only dataset"));
-  }
-  QSqlDatabase db() const {
-    if (!connection)
-      fail(QStringLiteral("No connection"));
-    return connection();
-  }
 
   // A row held now: counted rows from the pages, then the rows added here.
   const Row* held(int row) const {
@@ -609,7 +392,7 @@ struct PagedDataset::Impl {
     else if (newTotal < oldTotal)
       Q_EMIT q->rowsDropped();
     if (rec >= newTotal) {
-      moveTo(newTotal - 1);
+      q->moveTo(newTotal - 1);
       Q_EMIT q->currentMoved(rec);
     }
   }
@@ -790,30 +573,6 @@ struct PagedDataset::Impl {
     if (const Row* r = held(rec))
       current = *r;
   }
-
-  void moveTo(int row) {
-    rec = row;
-    eof = total() == 0;
-    current = held(rec) ? *held(rec) : Row();
-  }
-
-  // Takes row out of the list (deleted); the next row becomes current, or the new last one.
-  void dropRow(int row) {
-    Q_EMIT q->rowAboutToBeRemoved(row);
-    if (row < count) {
-      std::map<int, Row> shifted;
-      for (auto& [at, values] : rows)
-        if (at != row)
-          shifted.emplace(at > row ? at - 1 : at, std::move(values));
-      rows = std::move(shifted);
-      --count;
-    } else {
-      extras.removeAt(row - int(count));
-    }
-    moveTo(std::min(row, total() - 1));
-    Q_EMIT q->rowRemoved(row);
-    Q_EMIT q->currentChanged(rec);
-  }
 };
 
 PagedDataset::PagedDataset(const QString& name, QObject* parent) : RowSet(parent), d(std::make_unique<Impl>()) {
@@ -824,7 +583,8 @@ PagedDataset::PagedDataset(const QString& name, QObject* parent) : RowSet(parent
 
 PagedDataset::~PagedDataset() = default;
 
-void PagedDataset::setConnection(std::function<QSqlDatabase()> connection) { d->connection = std::move(connection); }
+RowSet::Core& PagedDataset::core() const { return *d; }
+
 void PagedDataset::setSource(const QString& table, const QString& condition) {
   d->table = table;
   d->condition = condition;
@@ -832,15 +592,6 @@ void PagedDataset::setSource(const QString& table, const QString& condition) {
 QString PagedDataset::sql() const {
   return QStringLiteral("select * from ") + d->table + QStringLiteral(" where ") + d->condition;
 }
-void PagedDataset::setUpdateTable(const QString& table, const QString& keyField) {
-  d->updTable = table;
-  d->key = keyField;
-}
-void PagedDataset::setNewRowDefault(const QString& field, const QVariant& value) {
-  d->newRowDefaults.insert(field.toUpper(), value);
-}
-QString PagedDataset::updateTable() const { return d->updTable; }
-QString PagedDataset::keyField() const { return d->key; }
 void PagedDataset::setPageSize(int rows) { d->pageSize = std::max(1, rows); }
 int PagedDataset::pageSize() const { return d->pageSize; }
 
@@ -945,12 +696,6 @@ void PagedDataset::close() {
   Q_EMIT stateChanged();
 }
 
-void PagedDataset::reopen() {
-  saveBeforeReopen();
-  close();
-  open();
-}
-
 void PagedDataset::refresh() {
   if (d->state == State::Inactive)
     return;
@@ -980,71 +725,7 @@ void PagedDataset::refresh() {
   d->schedulePump();
 }
 
-bool PagedDataset::active() const { return d->state != State::Inactive; }
-RowSet::State PagedDataset::state() const { return d->state; }
 int PagedDataset::recordCount() const { return d->state == State::Inactive ? 0 : d->total(); }
-bool PagedDataset::isEmpty() const { return recordCount() == 0; }
-QStringList PagedDataset::fieldNames() const { return d->fields; }
-int PagedDataset::fieldIndex(const QString& name) const { return d->index.value(name.toUpper(), -1); }
-
-int PagedDataset::fieldLength(const QString& name) const {
-  const int i = fieldIndex(name);
-  return i < 0 ? -1 : d->lengths.value(i, -1);
-}
-
-int PagedDataset::recNo() const { return d->rec; }
-
-void PagedDataset::setRecNo(int row) {
-  d->checkActive();
-  leaveRow();
-  if (d->total() == 0)
-    return;
-  d->moveTo(std::clamp(row, 0, d->total() - 1));
-  Q_EMIT currentChanged(d->rec);
-}
-
-void PagedDataset::first() {
-  d->checkActive();
-  leaveRow();
-  d->moveTo(d->total() > 0 ? 0 : -1);
-  Q_EMIT currentChanged(d->rec);
-}
-
-void PagedDataset::next() {
-  d->checkActive();
-  leaveRow();
-  if (d->rec < d->total() - 1) {
-    d->moveTo(d->rec + 1);
-    Q_EMIT currentChanged(d->rec);
-  } else {
-    d->eof = true;
-  }
-}
-
-void PagedDataset::last() {
-  d->checkActive();
-  leaveRow();
-  d->moveTo(d->total() - 1);
-  Q_EMIT currentChanged(d->rec);
-}
-
-bool PagedDataset::eof() const { return d->state == State::Inactive || d->eof; }
-
-QVariant PagedDataset::value(const QString& field) const {
-  d->checkActive();
-  const int c = d->column(field);
-  if (d->editing())
-    return d->buffer[size_t(c)];
-  if (d->rec < 0)
-    return QVariant();
-  d->loadCurrent();
-  return d->current.value(c);
-}
-
-QString PagedDataset::text(const QString& field) const {
-  const QVariant v = value(field);
-  return v.isNull() ? QString() : v.toString();
-}
 
 QVariant PagedDataset::valueAt(int row, int column) const {
   if (row == d->rec && d->editing())
@@ -1068,124 +749,43 @@ QVariant PagedDataset::storedValueAt(int row, int column) const {
 bool PagedDataset::rowHeld(int row) const { return d->held(row) != nullptr; }
 int PagedDataset::heldRows() const { return int(d->rows.size()) + int(d->extras.size()); }
 
-bool PagedDataset::modified() const {
-  if (!d->editing())
-    return false;
-  return std::any_of(d->changed.begin(), d->changed.end(), [](char c) { return c != 0; });
-}
-
-void PagedDataset::edit() {
-  d->checkActive();
-  if (d->editing())
-    return;
-  if (d->rec < 0) {
-    append();
-    return;
-  }
+bool PagedDataset::holdCurrent() const {
   d->loadCurrent();
-  if (d->current.isEmpty())
-    d->fail(QStringLiteral("Row cannot be located for editing: it was not read"));
-  d->buffer.assign(d->current.begin(), d->current.end());
-  d->buffer.resize(size_t(d->fields.size()));
-  d->changed.assign(size_t(d->fields.size()), 0);
-  d->state = State::Edit;
-  Q_EMIT stateChanged();
+  return !d->current.isEmpty();
 }
 
-void PagedDataset::setValue(const QString& field, const QVariant& value) {
-  d->checkActive();
-  const int c = d->column(field);
-  if (!d->editing())
-    edit();
-  d->buffer[size_t(c)] = value;
-  d->changed[size_t(c)] = 1;
-  Q_EMIT rowChanged(d->rec);
+void PagedDataset::rowAdded(int row) {
+  Q_UNUSED(row);  // counted by total() while it is being added
+  d->current.clear();
 }
 
-void PagedDataset::post() {
-  d->checkActive();
-  if (!d->editing())
-    return;
-  d->checkWritable();
-  const bool inserting = d->state == State::Insert;
-  const int keyCol = d->index.value(d->key.toUpper(), -1);
-  const QVariant storedKey = keyCol >= 0 && !inserting ? d->current.value(keyCol) : QVariant();
-  rowwrite::post(d->db(), d->target(), inserting, d->buffer, d->changed, storedKey);
-  const Row stored(d->buffer.begin(), d->buffer.end());
-  if (inserting)
+void PagedDataset::rowStored(bool inserted, const std::vector<QVariant>& values) {
+  const Row stored(values.begin(), values.end());
+  if (inserted)
     d->extras.append(stored);
   else if (d->rec < d->count)
     d->rows[d->rec] = stored;
   else
     d->extras[d->rec - int(d->count)] = stored;
   d->current = stored;
-  d->buffer.clear();
-  d->changed.clear();
-  d->state = State::Browse;
-  Q_EMIT rowChanged(d->rec);
-  Q_EMIT stateChanged();
-  d->afterBrowse();
 }
 
-void PagedDataset::cancel() {
-  if (!d->editing())
-    return;
-  const bool inserting = d->state == State::Insert;
-  d->buffer.clear();
-  d->changed.clear();
-  if (inserting) {
-    const int row = d->rec;
-    Q_EMIT rowAboutToBeRemoved(row);
-    d->state = State::Browse;
-    d->moveTo(std::min(row, d->total() - 1));
-    Q_EMIT rowRemoved(row);
-    Q_EMIT currentChanged(d->rec);
-  } else {
-    d->state = State::Browse;
-    Q_EMIT rowChanged(d->rec);
-  }
-  Q_EMIT stateChanged();
-  d->afterBrowse();
+void PagedDataset::rowTakenOut(int row) {
+  if (row < d->count) {
+    std::map<int, Row> shifted;
+    for (auto& [at, values] : d->rows)
+      if (at != row)
+        shifted.emplace(at > row ? at - 1 : at, std::move(values));
+    d->rows = std::move(shifted);
+    --d->count;
+  } else if (row - int(d->count) < d->extras.size()) {
+    d->extras.removeAt(row - int(d->count));
+  }  // else a new row nobody saved: never held
 }
 
-void PagedDataset::append() {
-  d->checkActive();
-  leaveRow();
-  const int row = d->total();
-  Q_EMIT rowAboutToBeInserted(row);
-  d->buffer.assign(size_t(d->fields.size()), QVariant());
-  for (int c = 0; c < d->fields.size(); ++c)
-    d->buffer[size_t(c)] = d->newRowDefaults.value(d->fields[c].toUpper());
-  d->changed.assign(size_t(d->fields.size()), 0);
-  d->state = State::Insert;
-  d->rec = row;
-  d->eof = false;
-  d->current.clear();
-  Q_EMIT rowInserted(row);
-  Q_EMIT currentChanged(row);
-  Q_EMIT stateChanged();
-}
+void PagedDataset::cursorMoved() { d->current = d->held(d->rec) ? *d->held(d->rec) : Row(); }
 
-void PagedDataset::remove() {
-  d->checkActive();
-  if (d->state == State::Insert) {
-    cancel();
-    return;
-  }
-  if (d->rec < 0)
-    d->fail(QStringLiteral("Cannot perform this operation on an empty dataset"));
-  d->checkWritable();
-  const int keyCol = d->column(d->key);
-  d->loadCurrent();
-  const QVariant keyValue = d->current.value(keyCol);
-  if (keyValue.isNull())
-    d->fail(QStringLiteral("Row cannot be located for deleting: its field '") + d->key +
-            QStringLiteral("' is empty"));
-  if (d->state == State::Edit)
-    cancel();
-  rowwrite::remove(d->db(), d->target(), keyValue);
-  d->dropRow(d->rec);
-}
+void PagedDataset::editEnded() { d->afterBrowse(); }
 
 bool PagedDataset::reading() const {
   return d->inFlight || d->whole || !d->queued.empty() || !d->wanted.isEmpty() || d->pumpPosted;

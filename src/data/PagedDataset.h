@@ -17,7 +17,7 @@
 // other read (a page scrolled to, a new order, a filter, the refresh at each scan) is not
 // waited for, and tells what it changed through RowSet's signals when it arrives.
 //
-// Editing is Dataset's: one current row, an edit buffer, writes by the row's key. The row
+// Editing is RowSet's: one current row, an edit buffer, writes by the row's key. The row
 // being edited or added keeps its values whatever is read meanwhile; a refresh that would
 // move rows waits until it is saved or dropped. A new row goes at the end and stays there,
 // saved, until the count is read again.
@@ -32,16 +32,11 @@ class PagedDataset final : public RowSet {
   explicit PagedDataset(const QString& name, QObject* parent = nullptr);
   ~PagedDataset() override;
 
-  void setConnection(std::function<QSqlDatabase()> connection);
   // What the list shows: the rows of table meeting condition (SQL as written, e.g. "DURUM=0").
   void setSource(const QString& table, const QString& condition);
   // The rows, without order or filter: "select * from <table> where <condition>".
   QString sql() const;
-  // Writes go to this table, rows addressed by keyField, which also breaks ties in the order.
-  void setUpdateTable(const QString& table, const QString& keyField);
-  void setNewRowDefault(const QString& field, const QVariant& value);
-  QString updateTable() const override;
-  QString keyField() const;
+  // setUpdateTable's key field also breaks ties in the order.
 
   // Called at every open, before the count is read / after the first page came.
   std::function<void()> beforeOpen;
@@ -67,49 +62,24 @@ class PagedDataset final : public RowSet {
 
   // Counts the rows and reads the first page, waiting for them (the window's events go on).
   // Raises EDatabaseError and stays closed on failure; an open list is left as it is.
-  void open();
-  void close();  // drops rows (and any pending edit)
-  void reopen();
+  void open() override;
+  void close() override;  // drops rows (and any pending edit)
   // Reads the count and the pages on screen again, not waited for; the current row and the
   // scroll position stay (the current row follows its key when it moved). While a row is
   // edited or added it waits until that row is saved or dropped. On SQLite nothing is read
   // when nothing was written to the file since the last read.
   void refresh();
-  bool active() const override;
-  State state() const override;
 
   int recordCount() const override;
-  bool isEmpty() const;
-  QStringList fieldNames() const override;
-  int fieldIndex(const QString& name) const override;
-  int fieldLength(const QString& name) const;  // as Dataset's
-
-  // Cursor, as Dataset's; a row not held is read first (waited for).
-  int recNo() const override;
-  void setRecNo(int row) override;
-  void first();
-  void next();
-  void last();
-  bool eof() const;
-
-  QVariant value(const QString& field) const;
-  QString text(const QString& field) const;
   // A row not held gives an invalid value and its page is read; the current row's edit
-  // buffer while editing or adding.
+  // buffer while editing or adding. (The cursor's moves, value() and edit() read a current
+  // row not held first, waited for.)
   QVariant valueAt(int row, int column) const override;
   // The row as last read or posted, ignoring any edit buffer (invalid when not held).
-  QVariant storedValueAt(int row, int column) const;
+  QVariant storedValueAt(int row, int column) const override;
   // Whether the row's values are in memory now, and how many rows are.
   bool rowHeld(int row) const;
   int heldRows() const;
-
-  void edit();
-  void setValue(const QString& field, const QVariant& value) override;
-  void post() override;
-  void cancel() override;
-  void append();
-  void remove() override;
-  bool modified() const override;
 
   // Whether a read is under way or waiting.
   bool reading() const;
@@ -124,6 +94,16 @@ class PagedDataset final : public RowSet {
   // The order changed without the view asking: a failed order was taken back, or its column
   // is gone.
   void orderChanged();
+
+ protected:
+  Core& core() const override;
+  bool holdCurrent() const override;
+  void rowAdded(int row) override;
+  void rowStored(bool inserted, const std::vector<QVariant>& values) override;
+  void rowTakenOut(int row) override;
+  void cursorMoved() override;
+  void editEnded() override;
+  bool newRowCountedByState() const override { return true; }
 
  private:
   struct Impl;

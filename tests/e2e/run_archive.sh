@@ -6,6 +6,8 @@
 #   run_archive.sh --ulakhan EXE --probe EXE --prepare SCRIPT [--rows N]
 # Exit 77 (skipped, with the reason) when Xvfb, xdotool, sqlite3 or the probe is missing.
 set -uo pipefail
+# start_xvfb
+source "$(dirname "$0")/../../scripts/xvfb.sh"
 
 ulakhan="" probe="" prepare="" rows=400000
 while [ $# -gt 0 ]; do
@@ -20,7 +22,7 @@ done
 skip() { echo "SKIPPED: $*"; exit 77; }
 [ -x "$ulakhan" ] || skip "no ulakhan executable at '$ulakhan'"
 [ -x "$probe" ] || skip "no window probe at '$probe'"
-for c in Xvfb xdotool xwininfo sqlite3; do command -v "$c" >/dev/null || skip "$c is not installed"; done
+for c in Xvfb xdotool sqlite3; do command -v "$c" >/dev/null || skip "$c is not installed"; done
 
 work="$(mktemp -d)"
 app_pid="" xvfb_pid=""
@@ -57,14 +59,9 @@ sed -i -e "s|^ConnectionStr=.*|ConnectionStr=Provider=SQLite;Data Source=archive
   -e "s|^Tablolar Yaratıldı=.*|Tablolar Yaratıldı=0|" -e "s|^Tarama Otomatik Aktif=.*|Tarama Otomatik Aktif=0|" \
   "$work/demo/Ulakhan.Ini"
 
-n=$((300 + $$ % 400))
-while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-export DISPLAY=":$n"
+start_xvfb 1280x1024x24 || fail "Xvfb did not start"
+xvfb_pid=$XVFB_PID
 unset QT_QPA_PLATFORM
-for _ in $(seq 1 100); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
-xwininfo -root >/dev/null 2>&1 || fail "Xvfb did not start"
 
 "$probe" wait-window --timeout 30000 >"$work/wait.out" &
 waiter=$!

@@ -11,8 +11,10 @@
 #   sent, with the refusal stored where the provider's rules put it.
 # fail: the provider answers HTTP 500 to everything; the batch stops at its first row and
 #   no row is marked sent.
-# Exit 77 (skipped) when the program, xvfb-run or sqlite3 is missing.
+# Exit 77 (skipped) when the program, Xvfb or sqlite3 is missing.
 set -uo pipefail
+# start_xvfb
+source "$(dirname "$0")/../../scripts/xvfb.sh"
 
 ulakhan="" sim="" prepare="" provider=fastapi timeout=60 mode=send
 while [ $# -gt 0 ]; do
@@ -29,14 +31,15 @@ done
 skip() { echo "SKIPPED: $*"; exit 77; }
 [ -x "$ulakhan" ] || skip "no ulakhan executable at '$ulakhan'"
 [ -x "$sim" ] || skip "no simulator at '$sim'"
-command -v xvfb-run >/dev/null || skip "xvfb-run is not installed"
+command -v Xvfb >/dev/null || skip "Xvfb is not installed"
 command -v sqlite3 >/dev/null || skip "sqlite3 is not installed"
 
 work="$(mktemp -d)"
-sim_pid="" app_pid=""
+sim_pid="" app_pid="" xvfb_pid=""
 cleanup() {
   [ -n "$app_pid" ] && kill -KILL "$app_pid" 2>/dev/null
   [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
   wait 2>/dev/null
   if [ "${keep:-0}" = 1 ]; then echo "work folder kept: $work"; else rm -rf "$work"; fi
 }
@@ -71,13 +74,12 @@ port="$(cat "$work/port")"
 db="$work/demo/ulakhan-demo.db"
 queued=$(sql "SELECT count(*) FROM SMS WHERE DURUM=0")
 
-# The real platform under a virtual X server (the search for a free display starts at a
-# number of our own, so that parallel runs do not race for the same one); provider calls
-# must not go through a proxy.
+# The real platform under a virtual X server; provider calls must not go through a proxy.
+start_xvfb 1280x1024x24 || fail "Xvfb did not start"
+xvfb_pid=$XVFB_PID
 env -u QT_QPA_PLATFORM -u http_proxy -u https_proxy -u HTTP_PROXY -u HTTPS_PROXY \
-  xvfb-run -a -n $((100 + $$ % 800)) -s "-screen 0 1280x1024x24" \
-  sh -c 'echo $$ > "$1/app.pid"; exec "$1/demo/ulakhan"' sh "$work" >"$work/app.out" 2>&1 &
-xvfb_pid=$!
+  "$work/demo/ulakhan" >"$work/app.out" 2>&1 &
+app_pid=$!
 
 has_status=1
 case "$provider" in figensoft|post-form|post-xml) has_status=0 ;; esac
@@ -93,17 +95,16 @@ done_query="SELECT (SELECT count(*) FROM SMS WHERE SMSTUR='UCUS') > 0
 finished=0
 for _ in $(seq 1 "$timeout"); do
   sleep 1
-  kill -0 "$xvfb_pid" 2>/dev/null || fail "ulakhan exited early"
+  kill -0 "$app_pid" 2>/dev/null || fail "ulakhan exited early"
   if [ "$mode" = fail ]; then
     grep -q -E "^(HATA|RED)	" "$work/sim.log" 2>/dev/null && { sleep 3; finished=1; break; }
   else
     [ "$(sql "$done_query" 2>/dev/null)" = 1 ] && { sleep 1; finished=1; break; }
   fi
 done
-app_pid="$(cat "$work/app.pid" 2>/dev/null)"
 # Closing asks a question; the test ends the process instead.
-[ -n "$app_pid" ] && kill -TERM "$app_pid" 2>/dev/null
-for _ in $(seq 1 50); do kill -0 "$xvfb_pid" 2>/dev/null || break; sleep 0.1; done
+kill -TERM "$app_pid" 2>/dev/null
+for _ in $(seq 1 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
 [ "$finished" = 1 ] || fail "no result within ${timeout}s"
 
 reminders=$(sql "SELECT count(*) FROM SMS WHERE SMSTUR='UCUS'")

@@ -8,12 +8,8 @@ namespace {
 class CampaignOnEngines : public EngineTest {
  protected:
   void SetUp() override {
-    EngineTest::SetUp();
-    if (IsSkipped())
-      return;
-    createHotelTables();
-    startProgram();
-    op.down = true;
+    if (setUpProgramOnHotelTables())
+      op.down = true;
   }
   int addKind(const QString& text, const QVariant& kind) {
     return int(db->insert("INSERT INTO SMS (TEL, MESAJ, DURUM, SMSTUR) VALUES ('05321110000', ?, 0, ?)",

@@ -14,12 +14,8 @@ namespace {
 class ConsoleOnEngines : public EngineTest {
  protected:
   void SetUp() override {
-    EngineTest::SetUp();
-    if (IsSkipped())
-      return;
-    createHotelTables();
-    startProgram();  // the schema, as a first start makes it
-    stopProgram();
+    if (setUpProgramOnHotelTables())
+      stopProgram();  // the schema is made, as a first start makes it
   }
 
   // Waits (polling, the processes run on their own) until done() holds or timeoutMs passes.

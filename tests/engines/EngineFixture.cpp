@@ -55,6 +55,15 @@ void EngineTest::SetUp() {
   writeSettings();
 }
 
+bool EngineTest::setUpProgramOnHotelTables() {
+  EngineTest::SetUp();
+  if (IsSkipped())
+    return false;
+  createHotelTables();
+  startProgram();
+  return true;
+}
+
 void EngineTest::TearDown() {
   stopProgram();
   db.reset();  // after every connection of the program is gone

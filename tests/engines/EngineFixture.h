@@ -42,6 +42,9 @@ class EngineTest : public ::testing::TestWithParam<Engine> {
  protected:
   void SetUp() override;
   void TearDown() override;
+  // The set-up of a suite that runs the program on the hotel's tables: SetUp(), the tables,
+  // the program started. False when the engine is missing (the test is skipped).
+  bool setUpProgramOnHotelTables();
 
   bool tsql() const { return GetParam() == Engine::TSql; }
   // The settings file: the database in the given form, FastApi at the simulator, scanning

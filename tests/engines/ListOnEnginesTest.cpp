@@ -11,13 +11,7 @@ namespace {
 
 class ListOnEngines : public EngineTest {
  protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    if (IsSkipped())
-      return;
-    createHotelTables();
-    startProgram();
-  }
+  void SetUp() override { setUpProgramOnHotelTables(); }
 };
 
 TEST_P(ListOnEngines, openAddCorrectAndDeleteRows) {

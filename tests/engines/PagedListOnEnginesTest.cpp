@@ -14,12 +14,8 @@ namespace {
 class PagedList : public EngineTest {
  protected:
   void SetUp() override {
-    EngineTest::SetUp();
-    if (IsSkipped())
-      return;
-    createHotelTables();
-    startProgram();
-    list().setPageSize(kPage);
+    if (setUpProgramOnHotelTables())
+      list().setPageSize(kPage);
   }
   static constexpr int kPage = 40;
   PagedDataset& list() { return dm->tSMS; }

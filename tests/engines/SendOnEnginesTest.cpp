@@ -16,12 +16,8 @@ namespace {
 class SendOnEngines : public EngineTest {
  protected:
   void SetUp() override {
-    EngineTest::SetUp();
-    if (IsSkipped())
-      return;
-    createHotelTables();
-    startProgram();
-    op.down = true;
+    if (setUpProgramOnHotelTables())
+      op.down = true;
   }
   QString concat() const { return tsql() ? QStringLiteral(" + ") : QStringLiteral(" || "); }
 };

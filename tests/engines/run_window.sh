@@ -8,6 +8,8 @@
 # (scripts/tsql-engine), reached as a hotel writes it: Provider=SQLOLEDB.1;Data Source=HOST,PORT.
 # Exit 77 (skipped, with the reason) when the engine, Xvfb, xdotool or isql is missing.
 set -uo pipefail
+# start_xvfb
+source "$(dirname "$0")/../../scripts/xvfb.sh"
 
 ulakhan="" sim="" prepare="" engine=sqlite
 while [ $# -gt 0 ]; do
@@ -21,7 +23,7 @@ while [ $# -gt 0 ]; do
 done
 skip() { echo "SKIPPED: $*"; exit 77; }
 [ -x "$ulakhan" ] || skip "no ulakhan executable at '$ulakhan'"
-for c in Xvfb xdotool xwininfo sqlite3; do command -v "$c" >/dev/null || skip "$c is not installed"; done
+for c in Xvfb xdotool sqlite3; do command -v "$c" >/dev/null || skip "$c is not installed"; done
 if [ "$engine" = tsql ]; then
   [ -n "${ULAKHAN_TSQL_HOST:-}" ] || skip "no T-SQL engine (scripts/test starts one where its sources are)"
   command -v isql >/dev/null || skip "isql (unixodbc) is not installed"
@@ -79,14 +81,9 @@ fi
 sed -i -e "s|^ConnectionStr=.*|ConnectionStr=$conn|" -e "s|^Tablolar Yaratıldı=.*|Tablolar Yaratıldı=0|" \
   -e "s|^Tarama Otomatik Aktif=.*|Tarama Otomatik Aktif=0|" "$work/demo/Ulakhan.Ini"
 
-n=$((300 + $$ % 400))
-while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-export DISPLAY=":$n"
+start_xvfb 1280x800x24 || fail "Xvfb did not start"
+xvfb_pid=$XVFB_PID
 unset QT_QPA_PLATFORM
-for _ in $(seq 1 100); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
-xwininfo -root >/dev/null 2>&1 || fail "Xvfb did not start"
 
 (cd "$work/demo" && exec ./ulakhan) >"$work/app.out" 2>&1 &
 app_pid=$!

@@ -227,6 +227,22 @@ TEST_F(JobsEditorTest, anUntouchedNewJobIsDroppedWithoutAQuestion) {
   EXPECT_EQ(jobs(), 2);
 }
 
+// The grid moves its selection off a dropped new row while it goes; that move must neither
+// save the row nor drop it a second time.
+TEST_F(JobsEditorTest, cancelDropsATypedNewJobAndShowsTheOneAbove) {
+  nav(Last);
+  nav(Insert);
+  typeInto(ed->EditGorevAdi, QStringLiteral("Vazgeçilen"));
+  nav(Cancel);
+  EXPECT_EQ(jobs(), 2);
+  EXPECT_EQ(dm->tSMSJOBS.state(), Dataset::State::Browse);
+  EXPECT_EQ(dm->tSMSJOBS.recordCount(), 2);
+  EXPECT_EQ(dm->tSMSJOBS.recNo(), 1);
+  EXPECT_EQ(ed->gridJobs->model()->rowCount(), 2);
+  EXPECT_EQ(ed->EditGorevAdi->text(), QStringLiteral("İkinci"));
+  EXPECT_TRUE(modals->errors().isEmpty());
+}
+
 TEST_F(JobsEditorTest, everythingReadsWholeInsideTheWindow) {
   ed->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(ed.get()));
