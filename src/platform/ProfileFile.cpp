@@ -13,6 +13,8 @@
 #include <QStringEncoder>
 
 #include <algorithm>
+#include <array>
+#include <mutex>
 #include <cerrno>
 #include <optional>
 
@@ -230,11 +232,34 @@ QString unquoted(QStringView v) {
   return v.left(kMaxValueLength).toString();
 }
 
+// The files read last, as bytes and as decoded: a send pass reads a few keys of one file per
+// message, and the file is still read each time, but decoded again only when its bytes differ.
+struct Decoded {
+  QString path;
+  QByteArray raw;
+  Text text;
+};
+
 std::optional<Text> load(const QString& path) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly))
     return std::nullopt;
-  return decode(f.readAll());
+  const QByteArray raw = f.readAll();
+  static std::mutex lock;
+  static std::array<Decoded, 4> recent;
+  static size_t oldest = 0;
+  {
+    const std::lock_guard<std::mutex> held(lock);
+    for (const Decoded& d : recent)
+      if (d.path == path && d.raw == raw)
+        return d.text;
+  }
+  Text text = decode(raw);
+  const std::lock_guard<std::mutex> held(lock);
+  auto same = std::find_if(recent.begin(), recent.end(), [&](const Decoded& d) { return d.path == path; });
+  Decoded& slot = same != recent.end() ? *same : recent[oldest++ % recent.size()];
+  slot = {path, raw, text};
+  return text;
 }
 
 QString writeError(const QString& path) {

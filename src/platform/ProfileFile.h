@@ -16,7 +16,8 @@
 // Files from Windows work as they are: CRLF line ends (kept on write), a UTF-8 byte-order
 // mark, the Turkish single-byte code page (Windows-1254, kept on write while every character
 // fits, else the file becomes UTF-8) or UTF-16 with its mark. New files are UTF-8 with "\n".
-// Nothing is cached: every call opens, reads (and for a write, replaces) the whole file.
+// Every call opens and reads (and for a write, replaces) the whole file; only the decoding of
+// bytes read before is remembered, so an edit by any program is seen at the next call.
 namespace profile {
 
 constexpr int kMaxValueLength = 2047;

@@ -100,6 +100,30 @@ TEST_F(ProfileFileTest, readFollowsProfileRules) {
   }
 }
 
+// An editor saving the file between two reads, within one clock tick and at the same size,
+// and the file switched to another code page and back: each read gives what the file holds.
+TEST_F(ProfileFileTest, everyReadSeesTheFileAsItIsNow) {
+  const QString other = dir.file("Other.Ini");
+  writeTextFile(other, "[S]\r\nk=other\r\n");
+  const struct {
+    QByteArray bytes;
+    const char* expected;
+  } steps[] = {
+      {"[S]\r\nk=1111\r\n", "1111"},
+      {"[S]\r\nk=2222\r\n", "2222"},
+      {B("[S]\r\nk=\xFD\xFE\xF0\r\n"), "ışğ"},        // code page 1254
+      {"[S]\r\nk=\xC4\xB1\xC5\x9F\xC4\x9F\r\n", "ışğ"},  // the same in UTF-8
+      {"[S]\r\nk=1111\r\n", "1111"},
+  };
+  for (const auto& step : steps) {
+    writeTextFile(ini, step.bytes);
+    EXPECT_EQ(profile::readString(ini, "S", "k", "fb"), u8(step.expected));
+    EXPECT_EQ(profile::readString(other, "S", "k", "fb"), "other");
+  }
+  QFile::remove(ini);
+  EXPECT_EQ(profile::readString(ini, "S", "k", "fb"), "fb");
+}
+
 TEST_F(ProfileFileTest, readOfMissingOrUnreadableFileGivesFallback) {
   EXPECT_EQ(profile::readString(ini, "S", "k", "fb"), "fb");
   writeTextFile(dir.file("plain"), "x");
