@@ -6,7 +6,6 @@
 #include "data/TFDM.h"
 #include "settings/ProgramFolder.h"
 #include "platform/CurlEventWait.h"
-#include "platform/RegexJit.h"
 #include "ui/Boxes.h"
 #include "ui/Guard.h"
 #include "ui/Icons.h"
@@ -40,7 +39,6 @@ class ExitAfterFirstPaint final : public QObject {
 // set-up, then scanning) while the window is already on the screen; then the loop until a
 // confirmed close.
 int main(int argc, char** argv) {
-  matchRegexWithoutJit();
   QStringList args;
   for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
   const console::Invocation invocation = console::parseArguments(args);

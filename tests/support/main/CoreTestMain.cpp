@@ -1,11 +1,8 @@
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
-#include "platform/RegexJit.h"
-
 // Core tests need an application object for Qt's plugins (SQL drivers) and event loop.
 int main(int argc, char** argv) {
-  matchRegexWithoutJit();  // as the program does
   QCoreApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
