@@ -544,8 +544,13 @@ struct SendHistory::Impl {
     oldestWaiting.invalidate();
     today = now().date();
     ++handed;
-    if (!thread.joinable())
+    if (!thread.joinable()) {
+      // Qt finds its SQLite driver here, not on the writer's thread: finding it matches file
+      // names with a regular expression, whose per-thread state a MinGW thread cannot end
+      // with (the process dies as the thread ends).
+      QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE"));
       thread = std::thread([this] { run(); });
+    }
     cv.notify_all();
     if (wait)
       cv.wait(lock, [&] { return tried == handed; });
