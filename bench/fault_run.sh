@@ -79,7 +79,8 @@ trap cleanup EXIT
 failed=0
 misses=()
 miss() { misses+=("$1"); failed=1; }
-sql() { sqlite3 -batch -noheader "$db" "$@"; }
+# As the hotel's own programs write to the queue: waiting a moment for a lock the program holds.
+sql() { sqlite3 -batch -noheader -cmd ".timeout 5000" "$db" "$@"; }
 
 # Message boxes (the error of a tick, a failed write) wait for a click that nobody makes
 # here: they are confirmed as they come, as an operator would. A box bears the program's name
