@@ -234,6 +234,8 @@ QString unquoted(QStringView v) {
 
 // The files read last, as bytes and as decoded: a send pass reads a few keys of one file per
 // message, and the file is still read each time, but decoded again only when its bytes differ.
+// Only settings-sized files: a send log of megabytes is not kept in memory for this.
+constexpr qsizetype kRememberedBytes = 256 * 1024;
 struct Decoded {
   QString path;
   QByteArray raw;
@@ -245,6 +247,8 @@ std::optional<Text> load(const QString& path) {
   if (!f.open(QIODevice::ReadOnly))
     return std::nullopt;
   const QByteArray raw = f.readAll();
+  if (raw.size() > kRememberedBytes)
+    return decode(raw);
   static std::mutex lock;
   static std::array<Decoded, 4> recent;
   static size_t oldest = 0;
