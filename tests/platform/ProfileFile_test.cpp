@@ -19,11 +19,6 @@
 
 namespace {
 
-QByteArray readBytes(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 QString u8(const char* s) { return QString::fromUtf8(s); }
 
 // Byte literals that may hold NUL bytes.
@@ -135,7 +130,7 @@ TEST_F(ProfileFileTest, readOfMissingOrUnreadableFileGivesFallback) {
 TEST_F(ProfileFileTest, longValueIsStoredWholeAndReadCut) {
   const QString big(100 * 1024, u'x');
   profile::writeString(ini, "S", "k", big);
-  EXPECT_TRUE(readBytes(ini).contains(big.toLatin1()));
+  EXPECT_TRUE(readFileBytes(ini).contains(big.toLatin1()));
   const QString got = profile::readString(ini, "S", "k", "");
   EXPECT_EQ(got.size(), profile::kMaxValueLength);
   EXPECT_EQ(got, big.left(profile::kMaxValueLength));
@@ -204,7 +199,7 @@ TEST_F(ProfileFileTest, writeFollowsProfileRules) {
     if (!c.noFile)
       writeTextFile(ini, c.before);
     profile::writeString(ini, u8(c.section), u8(c.key), u8(c.value));
-    EXPECT_EQ(readBytes(ini), c.after);
+    EXPECT_EQ(readFileBytes(ini), c.after);
   }
 }
 
@@ -238,7 +233,7 @@ TEST_F(ProfileFileTest, windows1254FileWithTurkishNamesRoundTrips) {
   profile::writeString(ini, "Guncelleme", u8("Tablolar Yaratıldı"), "1");
   QByteArray expected = cp;
   expected.replace("\xFDld\xFD=0", "\xFDld\xFD=1");
-  EXPECT_EQ(readBytes(ini), expected);
+  EXPECT_EQ(readFileBytes(ini), expected);
 }
 
 TEST_F(ProfileFileTest, readKeysListsFirstSectionInFileOrder) {
@@ -320,7 +315,7 @@ TEST_F(ProfileFileTest, rewriteKeepsTheFilesOwnerGroupAndMode) {
     EXPECT_EQ(st.st_uid, c.fileOwner);
     EXPECT_EQ(st.st_gid, c.fileOwner);
     EXPECT_EQ(int(st.st_mode & 07777), c.mode);
-    EXPECT_EQ(readBytes(path), "[SMS]\nSMS Username=otel\nSMS Password=gizli\n");
+    EXPECT_EQ(readFileBytes(path), "[SMS]\nSMS Username=otel\nSMS Password=gizli\n");
     EXPECT_EQ(QDir(shared).entryList(QDir::Files | QDir::Hidden), QStringList{"Ulakhan.Ini"});
     QFile::remove(path);
   }
@@ -351,7 +346,7 @@ TEST_F(ProfileFileTest, writeThatCannotReachTheDiskKeepsTheOldFile) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the write claimed success; 2: another error text";
-  EXPECT_EQ(readBytes(ini), before);
+  EXPECT_EQ(readFileBytes(ini), before);
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Ulakhan.Ini"});
 }
 #endif
@@ -369,7 +364,7 @@ TEST_F(ProfileFileTest, failedWriteRaisesWithTheFileName) {
   QDir(dir.path()).mkdir("folder.ini");
   EXPECT_THROW(profile::writeString(dir.file("folder.ini"), "S", "k", "v"),
                profile::ProfileError);
-  EXPECT_EQ(readBytes(dir.file("plain")), "x");
+  EXPECT_EQ(readFileBytes(dir.file("plain")), "x");
 }
 
 }  // namespace

@@ -17,11 +17,6 @@
 
 namespace {
 
-QByteArray readBytes(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 class ProgramFolderTest : public ::testing::Test {
  protected:
   void TearDown() override { settings::resetProgramFolderReport(); }
@@ -36,7 +31,7 @@ TEST_F(ProgramFolderTest, writableFolderIsNotReportedAndKeepsNoTrace) {
   EXPECT_FALSE(settings::reportProgramFolder());
   EXPECT_TRUE(prompts.errors.isEmpty());
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Ulakhan.Ini"});
-  EXPECT_EQ(readBytes(ini), "[Acilis]\nTarama Otomatik Aktif=0\n");
+  EXPECT_EQ(readFileBytes(ini), "[Acilis]\nTarama Otomatik Aktif=0\n");
 }
 
 #ifdef Q_OS_LINUX
@@ -87,7 +82,7 @@ TEST_F(ProgramFolderTest, readOnlyFolderIsReportedOnceAndMissingKeysReadAsDefaul
   if (rc == 77) GTEST_SKIP() << "no mount namespace here (needs root)";
   EXPECT_EQ(rc, 0) << "1 the message, 2 not reported, 3 not one error, 4 a value, 5 a box per key, "
                       "6 a box for a write, 7 another file's failure unseen";
-  EXPECT_EQ(readBytes(ini), before);
+  EXPECT_EQ(readFileBytes(ini), before);
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Ulakhan.Ini"});
 }
 

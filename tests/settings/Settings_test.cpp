@@ -11,11 +11,6 @@
 
 namespace {
 
-QByteArray readBytes(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // Section names in file order.
 QStringList sections(const QString& path) {
   QStringList out;
@@ -49,7 +44,7 @@ TEST_F(SettingsTest, missingKeyReturnsDefaultAndWritesItBack) {
 TEST_F(SettingsTest, markerValueCountsAsMissing) {
   writeTextFile(ini, "[Acilis]\r\nTarama Otomatik Aktif=xyz123\r\nOther=1\r\n");
   EXPECT_EQ(ReadIniValue(ini, ini::TaramaOtomatikAktif), "1");
-  EXPECT_EQ(readBytes(ini), "[Acilis]\r\nTarama Otomatik Aktif=1\r\nOther=1\r\n");
+  EXPECT_EQ(readFileBytes(ini), "[Acilis]\r\nTarama Otomatik Aktif=1\r\nOther=1\r\n");
   // Quoted, the stored text is still the marker.
   writeTextFile(ini, "[Acilis]\nTarama Otomatik Aktif=\"xyz123\"\n");
   EXPECT_EQ(ReadIniValue(ini, ini::TaramaOtomatikAktif), "1");
@@ -59,14 +54,14 @@ TEST_F(SettingsTest, emptyValueStaysEmpty) {
   const QByteArray before = "[SMS]\nFastSMS Yeni Versiyon Aktif=\n";
   writeTextFile(ini, before);
   EXPECT_EQ(ReadIniValue(ini, ini::FastSmsYeniVersiyon), "");
-  EXPECT_EQ(readBytes(ini), before);
+  EXPECT_EQ(readFileBytes(ini), before);
 }
 
 TEST_F(SettingsTest, keyInOtherLetterCaseIsTheSameKey) {
   const QByteArray before = "[veritabani]\nsms table name=REZ_SMS\n";
   writeTextFile(ini, before);
   EXPECT_EQ(ReadIniValue(ini, ini::SmsTableName), "REZ_SMS");
-  EXPECT_EQ(readBytes(ini), before);
+  EXPECT_EQ(readFileBytes(ini), before);
 }
 
 TEST_F(SettingsTest, updateTableDefaultsToTheQueueTableRead) {
@@ -206,17 +201,17 @@ namespace {
 // While only looking, a missing key reads as its default and nothing reaches the file.
 TEST_F(SettingsTest, lookingOnlyReadsDefaultsWithoutWritingAndDropsWrites) {
   writeTextFile(ini, "[SMS]\r\nSMS Username=otel\r\n");
-  const QByteArray before = readBytes(ini);
+  const QByteArray before = readFileBytes(ini);
   {
     const settings::LookOnly lookOnly;
     EXPECT_EQ(ReadIniValue(ini, ini::Username), "otel");
     EXPECT_EQ(ReadIniValue(ini, ini::KontrolAraligi), "30");
     EXPECT_EQ(ReadIniValue(ini, ini::UpdateTableName, "KUYRUK"), "KUYRUK");
     WriteIniValue(ini, ini::Password, "gizli");
-    EXPECT_EQ(readBytes(ini), before);
+    EXPECT_EQ(readFileBytes(ini), before);
   }
   EXPECT_EQ(ReadIniValue(ini, ini::KontrolAraligi), "30");
-  EXPECT_NE(readBytes(ini), before);
+  EXPECT_NE(readFileBytes(ini), before);
   EXPECT_TRUE(prompts.messages.isEmpty());
 }
 

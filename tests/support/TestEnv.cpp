@@ -27,12 +27,12 @@ bool RecordingPrompts::askYesNo(const QString& question) {
   return a;
 }
 
-QString readTextFile(const QString& path) {
+QByteArray readFileBytes(const QString& path) {
   QFile f(path);
-  if (!f.open(QIODevice::ReadOnly))
-    return QString();
-  return QString::fromUtf8(f.readAll());
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
+
+QString readTextFile(const QString& path) { return QString::fromUtf8(readFileBytes(path)); }
 
 void writeTextFile(const QString& path, const QByteArray& bytes) {
   QFile f(path);

@@ -49,6 +49,8 @@ QString turkishLocaleDir(QString* why = nullptr);
 
 // Reads a whole file as UTF-8 text (empty when missing).
 QString readTextFile(const QString& path);
+// Reads a whole file as it is on disk (empty when missing).
+QByteArray readFileBytes(const QString& path);
 void writeTextFile(const QString& path, const QByteArray& bytes);
 
 // Runs the statements, in one transaction, on a connection of its own to the SQLite file, as
