@@ -408,11 +408,19 @@ struct PagedDataset::Impl : RowSet::Core {
       Q_EMIT q->rowsAboutToBeAppended(oldTotal, newTotal - 1);
     else if (newTotal < oldTotal)
       Q_EMIT q->rowsAboutToBeDropped(newTotal, oldTotal - 1);
-    // With as many rows as before, rows not read again stay (read anew at the next refresh
-    // that shows them); with more or fewer they may have moved, and go.
+    // With more or fewer rows than before every row may have moved, and all go. With as many,
+    // the rows read again are compared below, and the others go too: one row gone and one come
+    // leave the count as it was and move every row between them.
     const bool same = newTotal == oldTotal && extras.isEmpty();
     if (!same)
       rows.clear();
+    else
+      for (auto it = rows.begin(); it != rows.end();) {
+        const bool readAgain = std::any_of(r.pages.begin(), r.pages.end(), [&](const auto& page) {
+          return it->first >= page.first && it->first < page.first + page.second.size();
+        });
+        it = readAgain ? std::next(it) : rows.erase(it);
+      }
     extras.clear();
     count = newTotal;
     version = r.version;

@@ -286,6 +286,32 @@ TEST_P(PagedList, theRefreshAtAScanKeepsTheOperatorsPlaceAndWaitsForTheirTyping)
   EXPECT_EQ(valueOf(int(key), "SONUC").toString(), QStringLiteral("elle"));
 }
 
+// One message sent and one queued between two scans: as many rows as before, but each one place
+// further up. Rows held from an earlier screen, beyond what the refresh read again, are not
+// shown as they were.
+TEST_P(PagedList, rowsThatMovedWhileTheCountStayedAreNotShownFromBefore) {
+  insertNumbered(300);
+  list().open();
+  const int id = list().fieldIndex(QStringLiteral("ID"));
+  list().setShownRows(100, 116);
+  ASSERT_TRUE(list().waitForReads());
+  list().setShownRows(160, 176);
+  ASSERT_TRUE(list().waitForReads());
+  ASSERT_TRUE(list().rowHeld(100));
+
+  db->exec(QStringLiteral("UPDATE SMS SET DURUM=1 WHERE ID=(SELECT MIN(ID) FROM SMS)"));
+  insertNumbered(1);
+  list().refresh();
+  ASSERT_TRUE(list().waitForReads());
+  ASSERT_EQ(list().recordCount(), 300);
+  list().setShownRows(100, 116);
+  (void)list().valueAt(100, id);
+  ASSERT_TRUE(list().waitForReads());
+  const QVariantList keys = dbKeys(QStringLiteral("DURUM=0"), QStringLiteral("ID"));
+  for (int r : {100, 109, 116})
+    EXPECT_EQ(list().valueAt(r, id).toLongLong(), keys[r].toLongLong()) << r;
+}
+
 TEST_P(PagedList, aColumnDroppedWhileTheListIsOpenEndsInOneMessageAndAListThatWorks) {
   insertNumbered(90);
   list().open();
