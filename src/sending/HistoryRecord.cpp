@@ -79,7 +79,10 @@ void TSender::Impl::recordSent(sendrules::SendProvider provider, const QueueRow&
   s.queued = momentOf(row.dated);
   // Marked in the row itself, the row's date becomes the sending time (markSent).
   s.day = dm.UpdateTable.isEmpty() && !dm.TarihField.isEmpty() ? Clock::now().date() : dayOf(row.dated);
-  s.operatorId = answer.operatorId;
+  // As the row keeps it (cut to its column), so that the status check, which reads it back
+  // from the row, finds this record.
+  if (answer.operatorId)
+    s.operatorId = sendrules::fitColumn(*answer.operatorId, columnLength(QStringLiteral("OPERATORSMSID"))).trimmed();
   s.answer = answer.sonuc;
   s.refused = refused;
   s.resends = resends;
@@ -88,5 +91,5 @@ void TSender::Impl::recordSent(sendrules::SendProvider provider, const QueueRow&
 }
 
 void TSender::Impl::recordDelivery(const QString& key, const QString& operatorId, const QString& state) {
-  history().recordDelivery(key, operatorId, state);
+  history().recordDelivery(key, operatorId.trimmed(), state);  // a CHAR column pads it
 }

@@ -115,6 +115,25 @@ TEST_F(HistoryPassTest, eachSentMessageIsRecorded_andTheStatusCheckAddsItsFirstS
   EXPECT_EQ(r.took.count, 2);
 }
 
+// An id longer than its column is stored cut (and a CHAR column gives it back padded): the
+// status check's state still reaches the message's record.
+TEST_F(HistoryPassTest, aProviderIdCutToItsColumn_stillGetsItsDeliveryState) {
+  const std::string longId(600, '7');
+  server.setHandler([&](const RecordedRequest& r) {
+    if (soapOperation(r) == "GetStatus")
+      return soap11(kTempuri, "GetStatus", "<GetStatusResult>0|1</GetStatusResult>");
+    return soap11(kTempuri, "SendSms", "<SendSmsResult>0|" + longId + "</SendSmsResult>");
+  });
+  const int a = addRow("905321112233", "uzun kimlik");
+  sender->LBAktarClick();
+  ASSERT_EQ(row(a)["OPERATORSMSID"].toString().size(), 500);
+  sender->SMSDurumKontrol();
+  const auto states = rowsOfFile(historyPath(), "SELECT outcome, state FROM sends");
+  ASSERT_EQ(states.size(), 1);
+  EXPECT_EQ(SendHistory::Outcome(states[0][0].toInt()), SendHistory::Outcome::Delivered);
+  EXPECT_EQ(states[0][1].toString(), "1");
+}
+
 enum class Fault { Deleted, ReadOnly, Locked, FullDisk };
 
 class HistoryFaultTest : public HistoryPassTest, public ::testing::WithParamInterface<Fault> {};
