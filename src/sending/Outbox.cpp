@@ -160,12 +160,14 @@ struct Outbox::Impl {
   }
 
   // Whether the next commits wait for the disk. Only what must survive a power loss does: an
-  // entry before its call goes out, a message held back, the operator's release.
+  // entry before its call goes out, a message held back, the operator's release. The others
+  // run NORMAL, not OFF: in WAL mode their commits still wait for nothing, but a checkpoint
+  // (at a close, or when the log grows) syncs the file, so what was synced before stays.
   void setSynced(bool on) {
     if (opened && synced == on)
       return;
     db();
-    run(on ? QStringLiteral("PRAGMA synchronous=FULL") : QStringLiteral("PRAGMA synchronous=OFF"));
+    run(on ? QStringLiteral("PRAGMA synchronous=FULL") : QStringLiteral("PRAGMA synchronous=NORMAL"));
     synced = on;
   }
 
