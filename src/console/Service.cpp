@@ -1,6 +1,7 @@
 #include "console/Service.h"
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -331,6 +332,14 @@ int runService(Log& log, ServiceOptions options) {
   ServiceControl manager(QString::fromLatin1(kWindowsServiceName));
   std::unique_ptr<StopRequest> requests;
   std::unique_ptr<EventLog> events;
+  // The log outlives this function, the Event Log does not: what the log still holds goes out
+  // once the service is gone, and nothing is told to the closed Event Log after.
+  const auto unsink = qScopeGuard([&] {
+    if (events) {
+      log.flush();
+      log.setSink(nullptr, Log::Format::Plain);
+    }
+  });
   Service service(log, options);
   int code = Service::Stopped;
   const auto stop = [&service](const QString& why) { service.stop(why); };
