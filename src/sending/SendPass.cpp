@@ -155,14 +155,14 @@ int TSender::Impl::lookForUrgent(SendProvider provider, const sendrules::KindPri
       QStringLiteral("SELECT ") + dm.KeyField + QStringLiteral(", ") + kKindColumn + QStringLiteral(" FROM ") +
       dm.SMSTable + QStringLiteral(" WHERE ") + dm.DurumField + QStringLiteral("=0"));
   int added = 0;
+  const RowColumns columns = rowColumns(provider);
   for (const QVariantList& u : unsent) {
     if (u.value(0).isNull())
       continue;
+    // The rows of the batch first: most of a campaign's are, and a kind's rank folds its text.
     const QString key = u.value(0).toString();
-    const int rank = priority.rank(u.value(1).toString());
-    if (rank >= priority.unlisted() || known.contains(key))
+    if (known.contains(key) || !priority.urgent(u.value(1).toString()))
       continue;
-    const RowColumns columns = rowColumns(provider);
     const QList<QVariantList> found = dm.select(
         QStringLiteral("SELECT ") + queueColumns(columns) + QStringLiteral(" FROM ") + dm.SMSTable +
             QStringLiteral(" WHERE ") + dm.KeyField + QStringLiteral("=? AND ") + dm.DurumField +
