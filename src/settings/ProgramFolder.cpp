@@ -1,9 +1,9 @@
 #include "settings/ProgramFolder.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
 
 #include "platform/AppPaths.h"
 #include "platform/Prompts.h"
@@ -16,13 +16,11 @@ QString g_reported;  // the folder reported unwritable, as given by QFileInfo::a
 
 QString shown(const QString& path) { return QDir::toNativeSeparators(path); }
 
+// A file of a name nobody holds, removed again: a probe left behind by a crash cannot make a
+// later start think the folder unwritable.
 bool canCreateIn(const QString& folder) {
-  QFile probe(folder + QStringLiteral("/.Ulakhan.yazma-denemesi-") +
-              QString::number(QCoreApplication::applicationPid()));
-  if (!probe.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return false;
-  probe.close();
-  probe.remove();
-  return true;
+  QTemporaryFile probe(folder + QStringLiteral("/.Ulakhan.yazma-denemesi-XXXXXX"));
+  return probe.open();
 }
 }  // namespace
 
