@@ -67,9 +67,7 @@ fi
 # locale is generated here with localedef from Debian's locales package, into a folder of
 # this checkout (LOCPATH), so the machine's own locales are left alone.
 wine_env=()
-WINE_LOCALE=en
 wine_locale() {
-  WINE_LOCALE="$1"
   case "$1" in
     en) wine_env=(LC_ALL=C.UTF-8 LANG=C.UTF-8) ;;
     tr)

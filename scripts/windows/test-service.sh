@@ -142,6 +142,8 @@ test_windows_service() {
   # after it starts; started again, the rest goes, each once.
   "$SIM" --port 0 --port-file "$svc_dir/slow.port" --log "$svc_dir/slow.log" --slow-ms 6000 >"$svc_dir/slow.out" 2>&1 &
   local slow_pid=$!
+  # Also when the stage ends early: a simulator left running would keep the harness waiting.
+  cleanup_hooks+=("kill $slow_pid 2>/dev/null")
   for _ in $(seq 100); do [ -s "$svc_dir/slow.port" ] && break; sleep 0.05; done
   sed -i "s#127.0.0.1:$port/#127.0.0.1:$(cat "$svc_dir/slow.port")/#" "$ini"
   local p

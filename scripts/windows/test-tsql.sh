@@ -178,7 +178,7 @@ tsql_host_port() {
 Description = FreeTDS
 Driver = $ULAKHAN_TSQL_ODBC_DRIVER"
   out="$(cd "$app" && WINEPATH= QT_PLUGIN_PATH= lwine ulakhan.exe --status 2>&1)" || rc=$?
-  if [ "$rc" = 0 ] && grep -q '[0-9]' <<<"$out"; then
+  if [ "$rc" = 0 ] && grep -q 'Gönderilmemiş: *[0-9]' <<<"$out"; then
     pass "[tsql] Data Source=HOST,PORT with FreeTDS under its own name: --status reads the queue"
   else
     fail "[tsql] --status over Data Source=HOST,PORT (FreeTDS): exit $rc"
